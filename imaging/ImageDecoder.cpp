@@ -1,0 +1,164 @@
+#include "ImageDecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ImageDecoder {
+
+namespace {
+
+// A read-only device over bytes in memory that notes when a reader asks for data beyond
+// the end. Decoders that meet a truncated stream (JPEG above all) fill the missing part
+// with grey and still report success; asking past the end is how we know.
+class EndWatchingDevice : public QIODevice {
+public:
+    explicit EndWatchingDevice(const QByteArray &bytes) : m_bytes(bytes) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool askedPastEnd() const { return m_askedPastEnd; }
+    void resetWatch() { m_askedPastEnd = false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 available = qMax<qint64>(0, m_bytes.size() - at);
+        if (maxSize > 0 && available == 0)
+            m_askedPastEnd = true;
+        const qint64 n = qMin(maxSize, available);
+        if (n > 0)
+            memcpy(data, m_bytes.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    bool m_askedPastEnd = false;
+};
+
+QList<Format> makeAvailableFormats()
+{
+    const QList<Format> accepted = {
+        {"jpeg", QStringLiteral("JPEG"), {"*.jpg", "*.jpeg", "*.jpe", "*.jfif"}},
+        {"png", QStringLiteral("PNG"), {"*.png"}},
+        {"bmp", QStringLiteral("Windows-Bitmap"), {"*.bmp", "*.dib"}},
+        {"gif", QStringLiteral("GIF"), {"*.gif"}},
+        {"tiff", QStringLiteral("TIFF"), {"*.tif", "*.tiff"}},
+        {"webp", QStringLiteral("WebP"), {"*.webp"}},
+        {"pbm", QStringLiteral("Portable Bitmap"), {"*.pbm"}},
+        {"pgm", QStringLiteral("Portable Graymap"), {"*.pgm"}},
+        {"ppm", QStringLiteral("Portable Pixmap"), {"*.ppm", "*.pnm"}},
+        {"tga", QStringLiteral("Targa"), {"*.tga"}},
+    };
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QList<Format> result;
+    for (const Format &f : accepted) {
+        if (readable.contains(f.name))
+            result.append(f);
+    }
+    return result;
+}
+
+bool isAccepted(const QByteArray &format)
+{
+    for (const Format &f : availableFormats()) {
+        if (f.name == format)
+            return true;
+    }
+    return false;
+}
+
+Result fail(const QString &why)
+{
+    return Result{QImage(), QByteArray(), why};
+}
+
+} // namespace
+
+const QList<Format> &availableFormats()
+{
+    static const QList<Format> formats = makeAvailableFormats();
+    return formats;
+}
+
+Result decodeBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("empty file"));
+    QImageReader::setAllocationLimit(kQtAllocationLimitMb);
+
+    EndWatchingDevice device(bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || !isAccepted(format))
+        return fail(QStringLiteral("format not accepted: '%1'").arg(QString::fromLatin1(format)));
+
+    // The claimed size, checked before any pixel memory is allocated.
+    const QSize claimed = reader.size();
+    if (!claimed.isValid() || claimed.isEmpty())
+        return fail(QStringLiteral("no size"));
+    if (claimed.width() > kMaxSide || claimed.height() > kMaxSide ||
+        std::int64_t(claimed.width()) * claimed.height() > kMaxPixels)
+        return fail(QStringLiteral("too large: %1 x %2").arg(claimed.width()).arg(claimed.height()));
+
+    device.resetWatch();
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return fail(QStringLiteral("cannot decode: %1").arg(reader.errorString()));
+    if (device.askedPastEnd())
+        return fail(QStringLiteral("truncated"));
+    // Orientation may swap the sides, never change the area.
+    const QSize got = image.size();
+    if (got != claimed && got != claimed.transposed())
+        return fail(QStringLiteral("size differs from the header"));
+    return Result{image, format, QString()};
+}
+
+Result decodeFile(const QString &path)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Open without blocking (a named pipe would wait for a writer forever), then accept
+    // only a regular file: no device, directory or pipe, whatever a link points to.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot open"));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a regular file"));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(QStringLiteral("cannot open"));
+    }
+#else
+    file.setFileName(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open"));
+#endif
+    const qint64 size = file.size();
+    if (size <= 0)
+        return fail(QStringLiteral("empty file"));
+    if (size > kMaxFileBytes)
+        return fail(QStringLiteral("file too large"));
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        return fail(QStringLiteral("read error"));
+    return decodeBytes(bytes);
+}
+
+} // namespace ImageDecoder

@@ -1,0 +1,360 @@
+#include "ImageLibrary.h"
+
+#include "GlobalMemory.h"
+#include "Halftone.h"
+#include "ImageDecoder.h"
+
+#include <QString>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool validBitCount(std::int32_t bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The carried fields, as this library fills them.
+void fillCarried(dib &d, const RGBQUAD *table, int entries)
+{
+    d.ispal = entries > 0 ? 1 : 0;
+    d.pal.ver = 0x300;
+    d.pal.num = WORD(entries);
+    std::memset(d.pal.rgb0, 0, sizeof d.pal.rgb0);
+    for (int i = 0; i < entries; ++i) {
+        d.pal.rgb0[i][0] = table[i].rgbRed;
+        d.pal.rgb0[i][1] = table[i].rgbGreen;
+        d.pal.rgb0[i][2] = table[i].rgbBlue;
+        d.pal.rgb0[i][3] = 0;
+    }
+    d.NOTUSEDINFIXEDMEMlp = 0;
+    d.zoom = 100;
+    d.scx = d.scy = 0;
+    d.mx1 = d.my1 = d.mx2 = d.my2 = 0;
+}
+
+// Allocates a zeroed record of the given geometry, header and pixels in one block or in
+// two. Every size is formed in 64 bits and checked before anything is allocated.
+bool allocateRecord(dib &d, std::int32_t width, std::int32_t height, std::int32_t bits,
+                    bool oneBlock)
+{
+    std::memset(&d, 0, sizeof d);
+    if (width <= 0 || height <= 0 || !validBitCount(bits) ||
+        std::int64_t(width) * height > ImageDecoder::kMaxPixels)
+        return false;
+    const std::int64_t stride = dibRowStride(width, bits);
+    if (stride > INT32_MAX)
+        return false;
+    const std::int64_t pixelBytes = stride * height;
+    const int entries = bits <= 8 ? (1 << bits) : 0;
+    const std::int64_t headerBytes =
+        std::int64_t(sizeof(BITMAPINFOHEADER)) + std::int64_t(sizeof(RGBQUAD)) * std::max(entries, 1);
+    if (pixelBytes > INT64_MAX / 2 || pixelBytes + headerBytes > std::int64_t(SIZE_MAX / 2))
+        return false;
+
+    BYTE *header = nullptr;
+    BYTE *pixels = nullptr;
+    if (oneBlock) {
+        // The pixels start on an 8-byte boundary behind the header and colour table.
+        const std::int64_t pixelOffset = (headerBytes + 7) / 8 * 8;
+        d.pmih = d.poih = GlobalAlloc(GHND, std::size_t(pixelOffset + pixelBytes));
+        if (!d.pmih)
+            return false;
+        header = static_cast<BYTE *>(GlobalLock(d.pmih));
+        pixels = header + pixelOffset;
+    } else {
+        d.pmih = GlobalAlloc(GHND, std::size_t(headerBytes));
+        d.poih = GlobalAlloc(GHND, std::size_t(pixelBytes));
+        if (!d.pmih || !d.poih) {
+            FreeDib(d);
+            return false;
+        }
+        header = static_cast<BYTE *>(GlobalLock(d.pmih));
+        pixels = static_cast<BYTE *>(GlobalLock(d.poih));
+    }
+    d.pmi = reinterpret_cast<BITMAPINFO *>(header);
+    d.poi = pixels;
+    d.bytew = std::int32_t(stride);
+    BITMAPINFOHEADER &h = d.pmi->bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(bits);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = pixelBytes <= UINT32_MAX ? DWORD(pixelBytes) : 0;
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 3780; // 96 pixels per inch
+    h.biClrUsed = DWORD(entries);
+    h.biClrImportant = 0;
+    return true;
+}
+
+RGBQUAD *colorTable(const dib &d)
+{
+    return d.pmi->bmiColors;
+}
+
+// A colour over white, by its alpha.
+BYTE overWhite(int value, int alpha)
+{
+    return BYTE((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// GIF frames decode to 32 bits, though a frame has at most 256 colours: flattened onto
+// white they are turned back into a palette picture without losing a colour.
+QImage paletteFromGif(const QImage &frame)
+{
+    QImage flat(frame.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        QRgb *dst = reinterpret_cast<QRgb *>(flat.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const int a = qAlpha(src[x]);
+            dst[x] = qRgb(overWhite(qRed(src[x]), a), overWhite(qGreen(src[x]), a),
+                          overWhite(qBlue(src[x]), a));
+        }
+    }
+    return flat.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+}
+
+bool isPaletteOrGrey(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool fill8(dib &d, const QImage &source)
+{
+    QImage image = source;
+    QList<QRgb> table;
+    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16) {
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+        for (int i = 0; i < 256; ++i)
+            table.append(qRgb(i, i, i));
+    } else {
+        image = image.convertToFormat(QImage::Format_Indexed8);
+        table = image.colorTable();
+    }
+    if (image.isNull() || !allocateRecord(d, image.width(), image.height(), 8, false))
+        return false;
+    RGBQUAD *entries = colorTable(d);
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
+        const int a = qAlpha(c);
+        entries[i] = RGBQUAD{overWhite(qBlue(c), a), overWhite(qGreen(c), a),
+                             overWhite(qRed(c), a), 0};
+    }
+    const int h = image.height();
+    for (int y = 0; y < h; ++y)
+        std::memcpy(d.poi + std::int64_t(d.bytew) * (h - 1 - y), image.constScanLine(y),
+                    std::size_t(image.width()));
+    fillCarried(d, entries, 256);
+    return true;
+}
+
+bool fill24(dib &d, const QImage &source)
+{
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+    if (image.isNull() || !allocateRecord(d, image.width(), image.height(), 24, false))
+        return false;
+    const int w = image.width();
+    const int h = image.height();
+    for (int y = 0; y < h; ++y) {
+        BYTE *row = d.poi + std::int64_t(d.bytew) * (h - 1 - y);
+        if (!alpha) {
+            std::memcpy(row, image.constScanLine(y), std::size_t(w) * 3);
+            continue;
+        }
+        const QRgb *src = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = qAlpha(src[x]);
+            row[x * 3] = overWhite(qBlue(src[x]), a);
+            row[x * 3 + 1] = overWhite(qGreen(src[x]), a);
+            row[x * 3 + 2] = overWhite(qRed(src[x]), a);
+        }
+    }
+    fillCarried(d, nullptr, 0);
+    return true;
+}
+
+// Where pixel (x, y) of stored row y lies, or nil outside the picture.
+BYTE *pixelAddress(const dib &d, std::int32_t x, std::int32_t y)
+{
+    if (!d.pmi || !d.poi || x < 0 || y < 0 || x >= DibWidth(d) || y >= DibHeight(d))
+        return nullptr;
+    return d.poi + std::int64_t(d.bytew) * y + (std::int64_t(x) * DibBitCount(d)) / 8;
+}
+
+bool halftoneSource(const dib &s)
+{
+    return s.pmi && s.poi && DibBitCount(s) == 24 && DibWidth(s) > 0 && DibHeight(s) > 0;
+}
+
+void makeHalftone(dib *out, const std::uint8_t *bgr, int w, int h)
+{
+    if (!allocateRecord(*out, w, h, 8, true))
+        return;
+    Halftone::fillPalette(*reinterpret_cast<RGBQUAD(*)[256]>(colorTable(*out)));
+    Halftone::diffuse(bgr, w, h, out->poi, out->bytew);
+    fillCarried(*out, colorTable(*out), 256);
+}
+
+} // namespace
+
+void PxOpenImage(dib *out, const char *fileName, std::int32_t, HWND)
+{
+    if (!out)
+        return;
+    std::memset(out, 0, sizeof *out);
+    if (!fileName || !*fileName)
+        return;
+    const ImageDecoder::Result decoded = ImageDecoder::decodeFile(QString::fromUtf8(fileName));
+    if (decoded.image.isNull())
+        return;
+    const QImage image =
+        decoded.format == "gif" ? paletteFromGif(decoded.image) : decoded.image;
+    const bool ok = isPaletteOrGrey(image) ? fill8(*out, image) : fill24(*out, image);
+    if (!ok)
+        std::memset(out, 0, sizeof *out);
+}
+
+void PxNewImage(dib *out, std::int32_t width, std::int32_t height, std::int32_t bits,
+                const BITMAPINFO *colorSource, std::int32_t colors)
+{
+    if (!out)
+        return;
+    if (!allocateRecord(*out, width, height, bits, true))
+        return;
+    const int entries = int(out->pmi->bmiHeader.biClrUsed);
+    const int copied = colorSource ? std::clamp(colors, 0, entries) : 0;
+    if (copied > 0)
+        std::memcpy(colorTable(*out), colorSource->bmiColors, sizeof(RGBQUAD) * std::size_t(copied));
+    fillCarried(*out, colorTable(*out), entries);
+}
+
+void PxFreeImage(dib image)
+{
+    FreeDib(image);
+}
+
+std::uint32_t PxReadPixel(dib image, std::int32_t x, std::int32_t y)
+{
+    const BYTE *p = pixelAddress(image, x, y);
+    if (!p)
+        return 0;
+    switch (DibBitCount(image)) {
+    case 1:
+        return (*p >> (7 - x % 8)) & 1u;
+    case 4:
+        return x % 2 == 0 ? *p >> 4 : *p & 0x0Fu;
+    case 8:
+        return *p;
+    case 16:
+        return std::uint32_t(p[0] | p[1] << 8);
+    case 24:
+        return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16);
+    case 32:
+        return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16) | std::uint32_t(p[3]) << 24;
+    default:
+        return 0;
+    }
+}
+
+void PxWritePixel(dib image, std::int32_t x, std::int32_t y, std::uint32_t value)
+{
+    BYTE *p = pixelAddress(image, x, y);
+    if (!p)
+        return;
+    switch (DibBitCount(image)) {
+    case 1: {
+        const BYTE bit = BYTE(0x80 >> (x % 8));
+        *p = (value & 1u) ? BYTE(*p | bit) : BYTE(*p & ~bit);
+        break;
+    }
+    case 4:
+        *p = x % 2 == 0 ? BYTE((*p & 0x0F) | (value & 0x0F) << 4) : BYTE((*p & 0xF0) | (value & 0x0F));
+        break;
+    case 8:
+        *p = BYTE(value);
+        break;
+    case 16:
+        p[0] = BYTE(value);
+        p[1] = BYTE(value >> 8);
+        break;
+    case 24:
+        p[0] = BYTE(value);
+        p[1] = BYTE(value >> 8);
+        p[2] = BYTE(value >> 16);
+        break;
+    case 32:
+        p[0] = BYTE(value);
+        p[1] = BYTE(value >> 8);
+        p[2] = BYTE(value >> 16);
+        p[3] = BYTE(value >> 24);
+        break;
+    default:
+        break;
+    }
+}
+
+void PxHalftone(dib *out, dib source)
+{
+    if (!out)
+        return;
+    std::memset(out, 0, sizeof *out);
+    if (!halftoneSource(source))
+        return;
+    const int w = DibWidth(source);
+    const int h = DibHeight(source);
+    // Tightly packed copy of the rows for the diffusion.
+    std::vector<std::uint8_t> bgr(std::size_t(w) * 3 * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bgr.data() + std::size_t(y) * w * 3, source.poi + std::int64_t(source.bytew) * y,
+                    std::size_t(w) * 3);
+    makeHalftone(out, bgr.data(), w, h);
+}
+
+void PxHalftoneScaled(dib *out, dib source, std::int32_t width, std::int32_t height)
+{
+    if (!out)
+        return;
+    std::memset(out, 0, sizeof *out);
+    if (!halftoneSource(source) || width <= 0 || height <= 0 ||
+        std::int64_t(width) * height > ImageDecoder::kMaxPixels)
+        return;
+    const std::vector<std::uint8_t> scaled = Halftone::scaleArea(
+        source.poi, DibWidth(source), DibHeight(source), source.bytew, width, height);
+    makeHalftone(out, scaled.data(), width, height);
+}
+
+const char *PxOpenFilter()
+{
+    static const std::string filter = [] {
+        QStringList all;
+        QStringList entries;
+        for (const ImageDecoder::Format &f : ImageDecoder::availableFormats()) {
+            const QString patterns = f.patterns.join(QLatin1Char(';'));
+            all += f.patterns;
+            entries << QStringLiteral("%1 (%2)").arg(f.description, patterns) << patterns;
+        }
+        const QString allPatterns = all.join(QLatin1Char(';'));
+        entries.prepend(allPatterns);
+        entries.prepend(QStringLiteral("Alle Bilder (%1)").arg(allPatterns));
+        return entries.join(QLatin1Char('|')).toStdString();
+    }();
+    return filter.c_str();
+}
