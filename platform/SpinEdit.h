@@ -1,0 +1,57 @@
+// A spin edit: a right-aligned text field with up and down buttons, holding its value as
+// text. Every change of the text, typed or set, raises `changed` at once. A typed value
+// is used as it stands while the field has the focus; leaving the field limits it and
+// shows it in the control's format.
+#pragma once
+
+#include "SpinValue.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class SpinEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget *parent = nullptr);
+
+    void setValueType(SpinValue::Type type);
+    // Both 0: no range.
+    void setRange(Extended minValue, Extended maxValue);
+    void setIncrement(Extended step) { m_increment = step; }
+    Extended increment() const { return m_increment; }
+    const SpinValue &rules() const { return m_rules; }
+
+    Extended value() const;
+    // Limits the value to the range and shows it in the control's format.
+    void setValue(Extended value);
+    int asInteger() const;
+
+    QString text() const;
+    void setText(const QString &text);
+
+    // One step up or down, as the buttons and the arrow keys do.
+    void stepUp();
+    void stepDown();
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    // The number format for reading and showing; the system's by default.
+    void setLocale(const QLocale &locale);
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLocale numberLocale() const;
+
+    SpinValue m_rules;
+    Extended m_increment = 1;
+    QLineEdit *m_edit;
+    QToolButton *m_up;
+    QToolButton *m_down;
+};

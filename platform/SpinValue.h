@@ -1,0 +1,31 @@
+// The rules of a spin edit's value, apart from the widget: how its text reads as a
+// number, how a value is limited to the range and how it is shown.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// Spin edit values carry a 64-bit mantissa where the platform has it.
+using Extended = long double;
+
+struct SpinValue {
+    enum class Type { Integer, Decimal };
+
+    Type type = Type::Integer;
+    // Both bounds 0 means no range: values are not limited.
+    Extended minValue = 0;
+    Extended maxValue = 0;
+    int decimals = 2;
+
+    bool hasRange() const { return !(minValue == 0 && maxValue == 0); }
+    // The value text that does not read as a number stands for: the lower bound (rounded
+    // for integer controls), 0 without a range.
+    Extended lowerBound() const;
+    // Reads text in the given number format: an integer control an integer, a decimal
+    // control a decimal number; anything else reads as the lower bound.
+    Extended read(const QString &text, const QLocale &locale) const;
+    Extended limit(Extended value) const;
+    // The text for a value set into the control: limited, then the rounded integer (ties
+    // to even) or fixed notation with the control's decimals, without group separators.
+    QString show(Extended value, const QLocale &locale) const;
+};
