@@ -1,5 +1,6 @@
-// Message boxes of the drawing layer and the program, routed through one place: the
-// program installs a handler that shows a modal box; tests install one that records.
+// Message boxes of the drawing layer, routed through one replaceable handler: the program
+// shows them as modal dialogs, tests record them, and without a handler the text goes to
+// the standard error stream.
 #pragma once
 
 #include "WinTypes.h"
@@ -8,16 +9,18 @@
 
 #include <functional>
 
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_ICONERROR = 0x00000010;
-constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr UINT MB_OK = 0x0000;
 constexpr int IDOK = 1;
 
-using MessageBoxHandler = std::function<void(const QString &text, const QString &caption, UINT type)>;
+// Receives each message; an empty caption asks for the default title.
+using MessageBoxHandler =
+    std::function<void(const QString &text, const QString &caption, UINT type)>;
 
-// Replaces the handler and returns the previous one. Without a handler, messages go to
-// standard error.
+// Installs the handler (an empty one restores the standard error stream) and returns the
+// handler it replaces, so that a caller can put it back.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows a message; a nil caption leaves the title to the handler. Returns IDOK.
+// Shows `text` under `caption` (nil: the default title). Both are zero-terminated UTF-16.
+// `owner` is accepted for the caller's convenience; the handler decides where the box
+// appears. Returns IDOK.
 int MessageBoxW(HWND owner, const char16_t *text, const char16_t *caption, UINT type);
