@@ -1,6 +1,6 @@
-// Message boxes of the drawing layer, routed through one replaceable handler: the program
-// shows them as modal dialogs, tests record them, and without a handler the text goes to
-// the standard error stream.
+// Message boxes of the drawing layer and the program, routed through one replaceable
+// handler: the program shows them as modal dialogs, tests record them, and without a
+// handler the text goes to the standard error stream.
 #pragma once
 
 #include "WinTypes.h"
@@ -9,7 +9,9 @@
 
 #include <functional>
 
-constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_ICONERROR = 0x00000010;
+constexpr UINT MB_ICONINFORMATION = 0x00000040;
 constexpr int IDOK = 1;
 
 // Receives each message; an empty caption asks for the default title.
