@@ -84,64 +84,123 @@ bool toPlacement(const DibStretch &s, Placement &p)
 
 // ---- Row transfers ----------------------------------------------------------------------
 
+// Source byte offsets of the visible destination columns within a row, and the run
+// first ... last of those inside the picture (empty when first > last). Source columns
+// grow with the destination column, so the inside ones form one run.
+struct ColumnTable {
+    std::vector<std::int32_t> offsets;
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+    bool contiguous = false; // the run copies one stretch of source bytes
+};
+
+ColumnTable columnTable(Span visible, std::int64_t destW, std::int64_t srcX, std::int64_t srcW,
+                        std::int64_t picW, int bytesPerPixel)
+{
+    ColumnTable t;
+    t.offsets.assign(static_cast<std::size_t>(visible.size()), -1);
+    t.first = visible.size();
+    for (std::int64_t j = 0; j < visible.size(); ++j) {
+        // Formed in 64 bits: at large zooms srcW * i exceeds 32 bits.
+        const std::int64_t col = srcX + srcW * (visible.begin + j) / destW;
+        if (col < 0 || col >= picW)
+            continue;
+        t.offsets[std::size_t(j)] = std::int32_t(col * bytesPerPixel);
+        t.first = std::min(t.first, j);
+        t.last = j;
+    }
+    // Steps between neighbours differ by at most one column, so equal totals mean every
+    // step is one column.
+    t.contiguous =
+        t.first <= t.last && t.offsets[std::size_t(t.last)] - t.offsets[std::size_t(t.first)] ==
+                                 (t.last - t.first) * bytesPerPixel;
+    return t;
+}
+
+// Copies the table's source columns of one source row into the one-row image.
+template <int Bytes> void buildRow(BYTE *out, const BYTE *src, const ColumnTable &t)
+{
+    if (t.first > t.last)
+        return;
+    if (t.contiguous) {
+        std::memcpy(out + t.first * Bytes, src + t.offsets[std::size_t(t.first)],
+                    std::size_t(t.last - t.first + 1) * Bytes);
+        return;
+    }
+    const std::int32_t *col = t.offsets.data();
+    std::int64_t j = t.first;
+    if constexpr (Bytes == 3) {
+        // Four bytes at a time: the fourth is overwritten by the next pixel. The last pixel
+        // is copied on its own, so that nothing is read or written past the rows.
+        for (; j < t.last; ++j) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, src + col[j], 4);
+            std::memcpy(out + j * 3, &pixel, 4);
+        }
+    }
+    for (; j <= t.last; ++j) {
+        const BYTE *p = src + col[j];
+        BYTE *d = out + j * Bytes;
+        for (int b = 0; b < Bytes; ++b)
+            d[b] = p[b];
+    }
+}
+
+template <int Bytes>
 void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
               std::int32_t destH, const dib &pic, std::int32_t srcX, std::int32_t srcTop,
-              std::int32_t srcW, std::int32_t srcH, int bytesPerPixel)
+              std::int32_t srcW, std::int32_t srcH)
 {
     if (destW < 1 || destH < 1)
         return;
-    if (!readable(pic) || DibBitCount(pic) != bytesPerPixel * 8)
+    if (!readable(pic) || DibBitCount(pic) != Bytes * 8)
         return;
     // Only the part of the destination that the device shows is built and sent: the
     // work is bounded by the device's surface, not by the zoomed size of the picture.
     const Visible part = visiblePart(dc, destX, destY, destW, destH);
     if (part.empty())
         return;
-    const std::int64_t w = DibWidth(pic);
     const std::int64_t h = DibHeight(pic);
     const std::int64_t spanW = part.cols.size();
 
     dib row;
-    if (bytesPerPixel == 3)
+    if constexpr (Bytes == 3)
         PxNewImage(&row, std::int32_t(spanW), 1, 24, nullptr, 0);
     else // indices keep their colours
         PxNewImage(&row, std::int32_t(spanW), 1, 8, pic.pmi, tableEntriesToCopy(pic, 256));
     if (!row.poi)
         return;
+    const ColumnTable cols = columnTable(part.cols, destW, srcX, srcW, DibWidth(pic), Bytes);
 
-    // Byte offset of each visible column's source column within a row. Formed in 64 bits:
-    // at large zooms srcW * i exceeds 32 bits.
-    std::vector<std::int64_t> cols(static_cast<std::size_t>(spanW));
-    std::int64_t first = -1;
-    std::int64_t last = -1;
-    for (std::int64_t j = 0; j < spanW; ++j) {
-        const std::int64_t i = part.cols.begin + j;
-        const std::int64_t col = (srcX + std::int64_t(srcW) * i / destW) * bytesPerPixel;
-        cols[std::size_t(j)] = col;
-        if (col >= 0 && col < w * bytesPerPixel) {
-            if (first < 0)
-                first = j;
-            last = j;
-        }
-    }
-
-    std::int64_t prev = -1;
+    // What the one-row image holds and what the row above shows: the byte offset of a
+    // source row, kOutside for the zero row of rows outside the picture, or kNothing.
+    constexpr std::int64_t kNothing = -1;
+    constexpr std::int64_t kOutside = -2;
+    std::int64_t held = kNothing;
+    std::int64_t above = kNothing;
     const std::int64_t maxOff = (h - 1) * pic.bytew;
+    const std::int32_t x = std::int32_t(destX + part.cols.begin);
     for (std::int64_t r = part.rows.begin; r < part.rows.end; ++r) {
         const std::int64_t srcRow = srcTop + std::int64_t(srcH) * r / destH;
         const std::int64_t off = (h - 1 - srcRow) * pic.bytew;
-        if (off < 0 || off > maxOff) {
-            std::memset(row.poi, 0, std::size_t(row.bytew));
-        } else if (off != prev) {
-            // Source columns run monotonically, so first ... last are all inside.
-            const BYTE *src = pic.poi + off;
-            for (std::int64_t j = first; j >= 0 && j <= last; ++j)
-                std::memcpy(row.poi + j * bytesPerPixel, src + cols[std::size_t(j)],
-                            std::size_t(bytesPerPixel));
-            prev = off;
+        const std::int64_t content = off < 0 || off > maxOff ? kOutside : off;
+        if (content != held) {
+            if (content == kOutside)
+                std::memset(row.poi, 0, std::size_t(row.bytew));
+            else
+                buildRow<Bytes>(row.poi, pic.poi + off, cols);
+            held = content;
         }
-        SetDIBitsToDevice(dc, std::int32_t(destX + part.cols.begin), std::int32_t(destY + r),
-                          DWORD(spanW), 1, 0, 0, 0, 1, row.poi, row.pmi, DIB_RGB_COLORS);
+        // A row that shows what the row above shows is copied from it on the device, which
+        // is cheaper than converting the one-row image again; the device falls back on
+        // the transfer when it refuses the copy.
+        const std::int32_t y = std::int32_t(destY + r);
+        bool shown =
+            above == held && BitBlt(dc, x, y, std::int32_t(spanW), 1, dc, x, y - 1, SRCCOPY);
+        if (!shown)
+            shown = SetDIBitsToDevice(dc, x, y, DWORD(spanW), 1, 0, 0, 0, 1, row.poi, row.pmi,
+                                      DIB_RGB_COLORS) != 0;
+        above = shown ? held : kNothing;
     }
     PxFreeImage(row);
 }
@@ -327,14 +386,14 @@ void DrawDibRows24(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t 
                    std::int32_t destH, dib pic, std::int32_t srcX, std::int32_t srcTop,
                    std::int32_t srcW, std::int32_t srcH)
 {
-    drawRows(dc, destX, destY, destW, destH, pic, srcX, srcTop, srcW, srcH, 3);
+    drawRows<3>(dc, destX, destY, destW, destH, pic, srcX, srcTop, srcW, srcH);
 }
 
 void DrawDibRows8(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
                   std::int32_t destH, dib pic, std::int32_t srcX, std::int32_t srcTop,
                   std::int32_t srcW, std::int32_t srcH)
 {
-    drawRows(dc, destX, destY, destW, destH, pic, srcX, srcTop, srcW, srcH, 1);
+    drawRows<1>(dc, destX, destY, destW, destH, pic, srcX, srcTop, srcW, srcH);
 }
 
 void DrawDib(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW, std::int32_t destH,

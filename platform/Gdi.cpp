@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,11 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MOTIVO_X86_VECTOR
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -250,18 +256,87 @@ template <typename F> void withBitCount(int bits, F &&f)
     }
 }
 
+// ---- 24-bit rows to 32-bit pixels --------------------------------------------------------
+// The row transfers spend most of their time here, so it gets a vector version where the
+// processor has one.
+
+void bgrToRgb32Scalar(const BYTE *p, QRgb *dst, std::int64_t count)
+{
+    std::int64_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels from three 32-bit words: blue, green, red are the low bytes of a
+        // colour as they are of a word.
+        for (; i + 4 <= count; i += 4, p += 12) {
+            std::uint32_t a, b, c;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + 4, 4);
+            std::memcpy(&c, p + 8, 4);
+            dst[i] = 0xFF000000u | a;
+            dst[i + 1] = 0xFF000000u | a >> 24 | b << 8;
+            dst[i + 2] = 0xFF000000u | b >> 16 | c << 16;
+            dst[i + 3] = 0xFF000000u | c >> 8;
+        }
+    }
+    for (; i < count; ++i, p += 3)
+        dst[i] = 0xFF000000u | unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
+}
+
+#if defined(MOTIVO_X86_VECTOR)
+__attribute__((target("ssse3"))) void bgrToRgb32Ssse3(const BYTE *p, QRgb *dst, std::int64_t count)
+{
+    // 16 bytes are loaded for 4 pixels (12 bytes): stop while 16 bytes remain readable.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    std::int64_t i = 0;
+    for (; i + 6 <= count; i += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                         _mm_or_si128(_mm_shuffle_epi8(bgr, spread), alpha));
+    }
+    bgrToRgb32Scalar(p + 3 * i, dst + i, count - i);
+}
+#endif
+
+#if defined(MOTIVO_X86_VECTOR)
+__attribute__((target("avx2"))) void bgrToRgb32Avx2(const BYTE *p, QRgb *dst, std::int64_t count)
+{
+    // Eight pixels a step, four in each half: 12 + 16 bytes are loaded for 24 used.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    std::int64_t i = 0;
+    for (; i + 10 <= count; i += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * i + 12));
+        const __m256i bgr = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+                            _mm256_or_si256(_mm256_shuffle_epi8(bgr, spread), alpha));
+    }
+    bgrToRgb32Scalar(p + 3 * i, dst + i, count - i);
+}
+#endif
+
+void bgrToRgb32(const BYTE *p, QRgb *dst, std::int64_t count)
+{
+#if defined(MOTIVO_X86_VECTOR)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return bgrToRgb32Avx2(p, dst, count);
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return bgrToRgb32Ssse3(p, dst, count);
+#endif
+    bgrToRgb32Scalar(p, dst, count);
+}
+
 // Converts `count` pixels from column `x` of a row onto the surface.
 template <int Bits>
 void copyRun(const BYTE *row, std::int64_t x, std::int64_t count, QRgb *dst, const QRgb *table,
              DWORD rop)
 {
     if constexpr (Bits == 24) {
-        if (rop == SRCCOPY) {
-            const BYTE *p = row + 3 * x;
-            for (std::int64_t i = 0; i < count; ++i, p += 3)
-                dst[i] = 0xFF000000u | unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
-            return;
-        }
+        if (rop == SRCCOPY)
+            return bgrToRgb32(row + 3 * x, dst, count);
     }
     for (std::int64_t i = 0; i < count; ++i)
         put(dst + i, fetchPixel<Bits>(row, x + i, table), rop);
@@ -333,6 +408,40 @@ void stretchInto(QImage &surface, Rect64 dest, Rect64 src, std::int64_t limitW, 
 bool validRect(std::int64_t w, std::int64_t h)
 {
     return w > 0 && h > 0;
+}
+
+// Copies `dest.w` x `dest.h` pixels from (sx, sy) of `from` to `dest` on `to`, clipped to
+// both surfaces. On one surface the rows and pixels are visited in the order that reads
+// each before it is overwritten.
+void blit(QImage &to, const QImage &from, Rect64 dest, std::int64_t sx, std::int64_t sy, DWORD rop)
+{
+    const std::int64_t i0 = std::max<std::int64_t>({0, -dest.x, -sx});
+    const std::int64_t i1 =
+        std::min<std::int64_t>({dest.w, to.width() - dest.x, from.width() - sx});
+    const std::int64_t k0 = std::max<std::int64_t>({0, -dest.y, -sy});
+    const std::int64_t k1 =
+        std::min<std::int64_t>({dest.h, to.height() - dest.y, from.height() - sy});
+    if (i0 >= i1 || k0 >= k1)
+        return;
+    const SurfaceAccess out = writable(to);
+    // After writable(): a surface shared with `from` has been detached from it by now.
+    const uchar *in = from.constBits();
+    const qsizetype inLine = from.bytesPerLine();
+    const bool downward = dest.y > sy; // copy the lowest row first
+    const std::int64_t n = i1 - i0;
+    std::vector<QRgb> buffer;
+    for (std::int64_t step = 0; step < k1 - k0; ++step) {
+        const std::int64_t k = downward ? k1 - 1 - step : k0 + step;
+        const QRgb *src = reinterpret_cast<const QRgb *>(in + (sy + k) * inLine) + sx + i0;
+        QRgb *dst = out.row(dest.y + k) + dest.x + i0;
+        if (rop == SRCCOPY) {
+            std::memmove(dst, src, std::size_t(n) * sizeof(QRgb));
+            continue;
+        }
+        buffer.assign(src, src + n);
+        for (std::int64_t i = 0; i < n; ++i)
+            put(dst + i, 0xFF000000u | buffer[std::size_t(i)], rop);
+    }
 }
 
 } // namespace
@@ -608,6 +717,10 @@ BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
     QImage *to = drawableSurface(dest);
     if (!to || !validRect(destWidth, destHeight) || !validRect(srcWidth, srcHeight))
         return 1;
+    if (destWidth == srcWidth && destHeight == srcHeight) {
+        blit(*to, *from, Rect64{xDest, yDest, destWidth, destHeight}, xSrc, ySrc, rop);
+        return 1;
+    }
     // Reading and writing one surface: read from a copy that writing leaves alone.
     const QImage source = *from;
     const uchar *srcBits = source.constBits();
@@ -619,6 +732,20 @@ BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
     stretchInto(*to, Rect64{xDest, yDest, destWidth, destHeight},
                 Rect64{xSrc, ySrc, srcWidth, srcHeight}, source.width(), source.height(), rowAt,
                 fetch, rop);
+    return 1;
+}
+
+BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC src, int xSrc, int ySrc,
+            DWORD rop)
+{
+    if (!dest || !dest->accept(GdiOperation::BitBlt) || !src || !ropSupported(rop))
+        return 0;
+    const QImage *from = drawableSurface(src);
+    if (!from)
+        return 0;
+    QImage *to = drawableSurface(dest);
+    if (to && validRect(width, height))
+        blit(*to, *from, Rect64{xDest, yDest, width, height}, xSrc, ySrc, rop);
     return 1;
 }
 

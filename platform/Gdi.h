@@ -88,10 +88,11 @@ enum class GdiOperation {
     SetDIBitsToDevice,
     SetDIBits,
     StretchBlt,
+    BitBlt,
     CreateCompatibleBitmap,
     CreateCompatibleDC,
 };
-constexpr int kGdiOperationCount = 6;
+constexpr int kGdiOperationCount = 7;
 
 // A device-dependent bitmap: a 32-bit surface of its own.
 class GdiBitmap {
@@ -200,6 +201,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // destination rectangle.
 BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, HDC src, int xSrc,
                 int ySrc, int srcWidth, int srcHeight, DWORD rop);
+// Copies a rectangle of the source device's surface one to one; rectangles that overlap
+// on one surface are read before they are overwritten.
+BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC src, int xSrc, int ySrc,
+            DWORD rop);
 // Deletes a memory device; a bitmap selected into it becomes free.
 BOOL DeleteDC(HDC dc);
 int GetObjectW(HGDIOBJ object, int bytes, void *buffer);

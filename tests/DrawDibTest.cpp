@@ -318,9 +318,9 @@ TEST_P(RowTransfer, EveryVisiblePixelShowsItsNearestSourcePixel)
     expectDrawn(s, c.destX, c.destY, c.destW, c.destH, [&](std::int64_t i, std::int64_t k) {
         return pic.colorAt(nearest(i, c.w, c.destW), nearest(k, c.h, c.destH));
     });
-    // One transfer per visible row: the work is bounded by the surface.
+    // One transfer or copy per visible row: the work is bounded by the surface.
     const bool anyColumn = overlap(c.destX, c.destW, c.surfaceW) > 0;
-    EXPECT_EQ(s.calls(GdiOperation::SetDIBitsToDevice),
+    EXPECT_EQ(s.calls(GdiOperation::SetDIBitsToDevice) + s.calls(GdiOperation::BitBlt),
               anyColumn ? overlap(c.destY, c.destH, c.surfaceH) : 0);
     EXPECT_EQ(s.calls(GdiOperation::StretchDIBits), 0);
 }
@@ -360,6 +360,29 @@ TEST(RowTransferRoutines, SourceOutsideThePictureIsBlackOrColourZero)
             const int sy = -1 + nearest(k, 5, 10);
             return sx >= 0 && sx < 4 && sy >= 0 && sy < 3 ? pic.colorAt(sx, sy) : outside;
         });
+    }
+}
+
+// Rows that repeat the row above are copied on the device; a device that refuses the copy
+// gets the row transfer instead, and one that refuses the transfer shows nothing, not a
+// copy of what was there before.
+TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
+{
+    for (int bits : {24, 8}) {
+        SCOPED_TRACE(bits);
+        Picture pic(3, 4, bits);
+        Surface plain(9, 11), noCopy(9, 11), noTransfer(9, 11);
+        noCopy.dc->refuse(GdiOperation::BitBlt);
+        noTransfer.dc->refuse(GdiOperation::SetDIBitsToDevice);
+        for (Surface *s : {&plain, &noCopy, &noTransfer})
+            DrawDib(s->dc, -1, 0, 10, 13, pic.d, 0, 0, 3, 4, false, SRCCOPY);
+        expectDrawn(plain, -1, 0, 10, 13, [&](std::int64_t i, std::int64_t k) {
+            return pic.colorAt(nearest(i, 3, 10), nearest(k, 4, 13));
+        });
+        EXPECT_EQ(plain.calls(GdiOperation::SetDIBitsToDevice), 4);
+        EXPECT_EQ(noCopy.image, plain.image);
+        EXPECT_EQ(noCopy.calls(GdiOperation::SetDIBitsToDevice), 11);
+        EXPECT_TRUE(noTransfer.untouched());
     }
 }
 
@@ -416,7 +439,9 @@ TEST(DrawDibPath, FollowsDeviceDepthAndHalftoneFlag)
 
         EXPECT_EQ(GetStretchBltMode(s.dc), COLORONCOLOR);
         EXPECT_EQ(s.calls(GdiOperation::StretchDIBits), c.path == Path::Rows ? 0 : 1);
-        EXPECT_EQ(s.calls(GdiOperation::SetDIBitsToDevice), c.path == Path::Rows ? 6 : 0);
+        // The row transfers send or copy one row at a time.
+        EXPECT_EQ(s.calls(GdiOperation::SetDIBitsToDevice) + s.calls(GdiOperation::BitBlt),
+                  c.path == Path::Rows ? 6 : 0);
         if (c.path == Path::Halftone) {
             for (int y = 1; y < 7; ++y)
                 for (int x = 1; x < 11; ++x)

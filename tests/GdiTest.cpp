@@ -515,6 +515,37 @@ TEST(CompatibleBitmaps, StretchBltWithinOneSurfaceReadsTheOriginalPixels)
     EXPECT_EQ(s.at(3, 0), qRgb(1, 1, 1));
 }
 
+TEST(CompatibleBitmaps, BitBltCopiesOneToOneAndReadsBeforeWriting)
+{
+    Surface s(5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            s.image.setPixel(x, y, qRgb(x, y, 9));
+    const QImage before = s.image;
+    // Down and right by one, overlapping itself.
+    EXPECT_TRUE(BitBlt(s.dc, 1, 1, 4, 3, s.dc, 0, 0, SRCCOPY));
+    for (int y = 1; y < 4; ++y)
+        for (int x = 1; x < 5; ++x)
+            ASSERT_EQ(s.at(x, y), before.pixel(x - 1, y - 1)) << x << "," << y;
+    EXPECT_EQ(s.at(0, 3), before.pixel(0, 3));
+    // Up and left, and partly from beyond the surface.
+    const QImage moved = s.image;
+    EXPECT_TRUE(BitBlt(s.dc, -1, -2, 9, 9, s.dc, 1, 1, SRCINVERT));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const bool read = x + 2 < 5 && y + 3 < 4;
+            ASSERT_EQ(s.at(x, y),
+                      read ? 0xFF000000u |
+                                 ((moved.pixel(x + 2, y + 3) ^ moved.pixel(x, y)) & 0xFFFFFFu)
+                           : moved.pixel(x, y))
+                << x << "," << y;
+        }
+    EXPECT_TRUE(BitBlt(s.dc, 0, 0, INT_MAX, INT_MAX, s.dc, INT_MIN, INT_MIN, SRCCOPY));
+    s.dc->refuse(GdiOperation::BitBlt);
+    EXPECT_FALSE(BitBlt(s.dc, 0, 0, 1, 1, s.dc, 1, 1, SRCCOPY));
+    EXPECT_FALSE(BitBlt(s.dc, 0, 0, 1, 1, nullptr, 1, 1, SRCCOPY));
+}
+
 TEST(CompatibleBitmaps, EachOperationCanBeRefused)
 {
     const int before = Gdi::liveObjects();
