@@ -1,15 +1,43 @@
-// Program start.
+// Program start: creates the windows once each, in their order, and runs the message loop
+// until the main window closes.
+#include "HandlerGuard.h"
+#include "MainUnit.h"
+#include "MessageBox.h"
+#include "Windows.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QMessageBox>
+
+namespace {
+
+// Message boxes of the program: modal, over the active window, titled with the
+// application's name unless they bring a title of their own.
+void showMessageBox(const QString &text, const QString &caption, UINT type)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    box.setText(text);
+    box.setIcon((type & kErrorBoxType) == kErrorBoxType ? QMessageBox::Critical
+                                                        : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Motivo"));
     QApplication::setOrganizationName(QStringLiteral("Zelvano"));
-    QLabel window(QStringLiteral("Zelvano Motivo 1.0"));
-    window.setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
-    window.resize(661, 487);
-    window.show();
-    return app.exec();
+    setMessageBoxHandler(showMessageBox);
+
+    Windows::create();
+
+    MainForm->show();
+    MainForm->raise();
+    MainForm->activateWindow();
+    const int result = app.exec();
+    Windows::destroy();
+    return result;
 }

@@ -26,7 +26,8 @@ const QString &photoPath()
         p.fillRect(image.rect(), g);
         p.setPen(QPen(QColor(20, 60, 20), 3));
         for (int i = 0; i < 4000; ++i)
-            p.drawLine((i * 7919) % 6000, (i * 104729) % 4000, (i * 1299709) % 6000, (i * 15485863) % 4000);
+            p.drawLine((i * 7919) % 6000, (i * 104729) % 4000, (i * 1299709) % 6000,
+                       (i * 15485863) % 4000);
         p.end();
         const QString file = dir.filePath(QStringLiteral("photo24mp.jpg"));
         image.save(file, "JPEG", 90);

@@ -99,7 +99,8 @@ void paintScene(QPainter &p, bool changed)
 
     paintHouse(p, QRectF(120, 300, 230, 170), QColor(235, 220, 190), QColor(170, 50, 40), changed,
                !changed);
-    paintHouse(p, QRectF(690, 330, 190, 140), QColor(210, 225, 235), QColor(70, 80, 120), false, true);
+    paintHouse(p, QRectF(690, 330, 190, 140), QColor(210, 225, 235), QColor(70, 80, 120), false,
+               true);
     paintTree(p, QPointF(440, 470), 170, QColor(40, 120, 50));
     paintTree(p, QPointF(930, 500), 120, QColor(50, 140, 60));
     if (!changed)

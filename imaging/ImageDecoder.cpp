@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <cstdlib>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +78,31 @@ bool isAccepted(const QByteArray &format)
     return false;
 }
 
+// Uncompressed BMP readers stop quietly at the end of the data and leave the missing rows
+// blank: the header tells how many bytes the pixel rows need.
+bool bmpRowsMissing(const QByteArray &b)
+{
+    if (b.size() < 26)
+        return false;
+    const auto u8 = [&b](int i) { return quint32(quint8(b[i])); };
+    const auto u16 = [&](int i) { return u8(i) | u8(i + 1) << 8; };
+    const auto u32 = [&](int i) { return u16(i) | u16(i + 2) << 16; };
+    const std::int64_t offBits = u32(10);
+    const quint32 headerSize = u32(14);
+    std::int64_t width = 0, height = 0, bits = 0, compression = 0;
+    if (headerSize == 12) {
+        width = u16(18), height = u16(20), bits = u16(24);
+    } else if (headerSize >= 40 && b.size() >= 34) {
+        width = qint32(u32(18)), height = qint32(u32(22)), bits = u16(28), compression = u32(30);
+    } else {
+        return false;
+    }
+    if (compression != 0 && compression != 3 && compression != 6)
+        return false; // run-length coded: no fixed size
+    const std::int64_t stride = ((std::abs(width) * bits + 31) / 32) * 4;
+    return std::int64_t(b.size()) < offBits + stride * std::abs(height);
+}
+
 Result fail(const QString &why)
 {
     return Result{QImage(), QByteArray(), why};
@@ -96,7 +123,8 @@ Result decodeBytes(const QByteArray &bytes)
     QImageReader::setAllocationLimit(kQtAllocationLimitMb);
 
     EndWatchingDevice device(bytes);
-    device.open(QIODevice::ReadOnly);
+    // Unbuffered: a buffering device reads ahead past the end of any file by itself.
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -111,13 +139,14 @@ Result decodeBytes(const QByteArray &bytes)
         return fail(QStringLiteral("no size"));
     if (claimed.width() > kMaxSide || claimed.height() > kMaxSide ||
         std::int64_t(claimed.width()) * claimed.height() > kMaxPixels)
-        return fail(QStringLiteral("too large: %1 x %2").arg(claimed.width()).arg(claimed.height()));
+        return fail(
+            QStringLiteral("too large: %1 x %2").arg(claimed.width()).arg(claimed.height()));
 
     device.resetWatch();
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return fail(QStringLiteral("cannot decode: %1").arg(reader.errorString()));
-    if (device.askedPastEnd())
+    if (device.askedPastEnd() || (format == "bmp" && bmpRowsMissing(bytes)))
         return fail(QStringLiteral("truncated"));
     // Orientation may swap the sides, never change the area.
     const QSize got = image.size();

@@ -37,7 +37,7 @@ const QList<Format> &availableFormats();
 struct Result {
     QImage image;      // null on failure
     QByteArray format; // Qt's name of the file's format
-    QString error; // why, on failure (for logs and tests; the user sees one fixed text)
+    QString error;     // why, on failure (for logs and tests; the user sees one fixed text)
 };
 
 Result decodeFile(const QString &path);

@@ -50,8 +50,8 @@ bool allocateRecord(dib &d, std::int32_t width, std::int32_t height, std::int32_
         return false;
     const std::int64_t pixelBytes = stride * height;
     const int entries = bits <= 8 ? (1 << bits) : 0;
-    const std::int64_t headerBytes =
-        std::int64_t(sizeof(BITMAPINFOHEADER)) + std::int64_t(sizeof(RGBQUAD)) * std::max(entries, 1);
+    const std::int64_t headerBytes = std::int64_t(sizeof(BITMAPINFOHEADER)) +
+                                     std::int64_t(sizeof(RGBQUAD)) * std::max(entries, 1);
     if (pixelBytes > INT64_MAX / 2 || pixelBytes + headerBytes > std::int64_t(SIZE_MAX / 2))
         return false;
 
@@ -140,7 +140,8 @@ bool fill8(dib &d, const QImage &source)
 {
     QImage image = source;
     QList<QRgb> table;
-    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16) {
+    if (image.format() == QImage::Format_Grayscale8 ||
+        image.format() == QImage::Format_Grayscale16) {
         image = image.convertToFormat(QImage::Format_Grayscale8);
         for (int i = 0; i < 256; ++i)
             table.append(qRgb(i, i, i));
@@ -154,8 +155,8 @@ bool fill8(dib &d, const QImage &source)
     for (int i = 0; i < 256; ++i) {
         const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
         const int a = qAlpha(c);
-        entries[i] = RGBQUAD{overWhite(qBlue(c), a), overWhite(qGreen(c), a),
-                             overWhite(qRed(c), a), 0};
+        entries[i] =
+            RGBQUAD{overWhite(qBlue(c), a), overWhite(qGreen(c), a), overWhite(qRed(c), a), 0};
     }
     const int h = image.height();
     for (int y = 0; y < h; ++y)
@@ -168,7 +169,8 @@ bool fill8(dib &d, const QImage &source)
 bool fill24(dib &d, const QImage &source)
 {
     const bool alpha = source.hasAlphaChannel();
-    const QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+    const QImage image =
+        source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
     if (image.isNull() || !allocateRecord(d, image.width(), image.height(), 24, false))
         return false;
     const int w = image.width();
@@ -225,8 +227,7 @@ void PxOpenImage(dib *out, const char *fileName, std::int32_t, HWND)
     const ImageDecoder::Result decoded = ImageDecoder::decodeFile(QString::fromUtf8(fileName));
     if (decoded.image.isNull())
         return;
-    const QImage image =
-        decoded.format == "gif" ? paletteFromGif(decoded.image) : decoded.image;
+    const QImage image = decoded.format == "gif" ? paletteFromGif(decoded.image) : decoded.image;
     const bool ok = isPaletteOrGrey(image) ? fill8(*out, image) : fill24(*out, image);
     if (!ok)
         std::memset(out, 0, sizeof *out);
@@ -242,7 +243,8 @@ void PxNewImage(dib *out, std::int32_t width, std::int32_t height, std::int32_t 
     const int entries = int(out->pmi->bmiHeader.biClrUsed);
     const int copied = colorSource ? std::clamp(colors, 0, entries) : 0;
     if (copied > 0)
-        std::memcpy(colorTable(*out), colorSource->bmiColors, sizeof(RGBQUAD) * std::size_t(copied));
+        std::memcpy(colorTable(*out), colorSource->bmiColors,
+                    sizeof(RGBQUAD) * std::size_t(copied));
     fillCarried(*out, colorTable(*out), entries);
 }
 
@@ -286,7 +288,8 @@ void PxWritePixel(dib image, std::int32_t x, std::int32_t y, std::uint32_t value
         break;
     }
     case 4:
-        *p = x % 2 == 0 ? BYTE((*p & 0x0F) | (value & 0x0F) << 4) : BYTE((*p & 0xF0) | (value & 0x0F));
+        *p = x % 2 == 0 ? BYTE((*p & 0x0F) | (value & 0x0F) << 4)
+                        : BYTE((*p & 0xF0) | (value & 0x0F));
         break;
     case 8:
         *p = BYTE(value);
@@ -323,8 +326,8 @@ void PxHalftone(dib *out, dib source)
     // Tightly packed copy of the rows for the diffusion.
     std::vector<std::uint8_t> bgr(std::size_t(w) * 3 * std::size_t(h));
     for (int y = 0; y < h; ++y)
-        std::memcpy(bgr.data() + std::size_t(y) * w * 3, source.poi + std::int64_t(source.bytew) * y,
-                    std::size_t(w) * 3);
+        std::memcpy(bgr.data() + std::size_t(y) * w * 3,
+                    source.poi + std::int64_t(source.bytew) * y, std::size_t(w) * 3);
     makeHalftone(out, bgr.data(), w, h);
 }
 

@@ -20,21 +20,21 @@ static_assert(alignof(LPAL) == 2);
 // is a value: copies share the owner's memory and never free it. Rows are stored
 // bottom-up, `bytew` bytes each. An empty record has `pmi` nil.
 struct dib {
-    BITMAPINFO *pmi;     // header and colour table
-    HGLOBAL poih;        // block holding the pixel rows
-    HGLOBAL pmih;        // block holding the header; equal to poih when one block holds both
-    BYTE *poi;           // first stored row (the bottom row of the picture)
-    std::int32_t bytew;  // bytes per stored row
-    std::uint8_t ispal;  // carried: palette flag of the library
-    LPAL pal;            // carried: palette of the library
+    BITMAPINFO *pmi;    // header and colour table
+    HGLOBAL poih;       // block holding the pixel rows
+    HGLOBAL pmih;       // block holding the header; equal to poih when one block holds both
+    BYTE *poi;          // first stored row (the bottom row of the picture)
+    std::int32_t bytew; // bytes per stored row
+    std::uint8_t ispal; // carried: palette flag of the library
+    LPAL pal;           // carried: palette of the library
     HPALETTE NOTUSEDINFIXEDMEMlp; // carried
-    std::int32_t zoom;   // carried
-    std::int32_t scx;    // carried
-    std::int32_t scy;    // carried
-    std::int32_t mx1;    // carried
-    std::int32_t my1;    // carried
-    std::int32_t mx2;    // carried
-    std::int32_t my2;    // carried
+    std::int32_t zoom;            // carried
+    std::int32_t scx;             // carried
+    std::int32_t scy;             // carried
+    std::int32_t mx1;             // carried
+    std::int32_t my1;             // carried
+    std::int32_t mx2;             // carried
+    std::int32_t my2;             // carried
 };
 
 // The layout is exchanged as raw memory: fixed field order, natural alignment, pointers

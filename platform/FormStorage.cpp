@@ -102,7 +102,8 @@ void FormStorage::restorePlacement(QSettings &s)
 {
     int left = 0, top = 0, width = 0, height = 0, state = kNormal;
     if (readInt(s, QStringLiteral("Left"), left) && readInt(s, QStringLiteral("Top"), top) &&
-        readInt(s, QStringLiteral("Width"), width) && readInt(s, QStringLiteral("Height"), height)) {
+        readInt(s, QStringLiteral("Width"), width) &&
+        readInt(s, QStringLiteral("Height"), height)) {
         const QRect r(left, top, width, height);
         const QSize min = m_window->minimumSize().expandedTo(QSize(kMinVisible, kMinVisible));
         if (width >= min.width() && height >= min.height() && width <= 32767 && height <= 32767 &&
@@ -115,7 +116,8 @@ void FormStorage::restorePlacement(QSettings &s)
         if (state == kMaximized)
             m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
         else if (state == kNormal || state == kMinimized)
-            m_window->setWindowState(m_window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+            m_window->setWindowState(m_window->windowState() &
+                                     ~(Qt::WindowMaximized | Qt::WindowMinimized));
     }
 }
 
@@ -126,7 +128,9 @@ void FormStorage::save()
         settings->clear(); // replace a damaged file rather than keep failing on it
     settings->beginGroup(m_section);
     const Qt::WindowStates st = m_window->windowState();
-    const int state = st & Qt::WindowMinimized ? kMinimized : st & Qt::WindowMaximized ? kMaximized : kNormal;
+    const int state = st & Qt::WindowMinimized   ? kMinimized
+                      : st & Qt::WindowMaximized ? kMaximized
+                                                 : kNormal;
     const QRect r = state == kNormal ? m_window->geometry() : m_window->normalGeometry();
     settings->setValue(QStringLiteral("WindowState"), state);
     if (r.isValid()) {

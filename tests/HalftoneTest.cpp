@@ -15,7 +15,8 @@ dib gradient(int w, int h)
     PxNewImage(&d, w, h, 24, nullptr, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            PxWritePixel(d, x, y, std::uint32_t(90 | (y * 255 / (h - 1)) << 8 | (x * 255 / (w - 1)) << 16));
+            PxWritePixel(d, x, y,
+                         std::uint32_t(90 | (y * 255 / (h - 1)) << 8 | (x * 255 / (w - 1)) << 16));
     return d;
 }
 
@@ -109,7 +110,8 @@ TEST(Halftone, ScaleAreaKeepsFlatColoursAndHandlesOddRatios)
                 std::uint8_t *p = src.data() + dibRowStride(c.w, 24) * y + x * 3;
                 p[0] = 10, p[1] = 200, p[2] = 77;
             }
-        const auto out = Halftone::scaleArea(src.data(), c.w, c.h, dibRowStride(c.w, 24), c.nw, c.nh);
+        const auto out =
+            Halftone::scaleArea(src.data(), c.w, c.h, dibRowStride(c.w, 24), c.nw, c.nh);
         ASSERT_EQ(out.size(), std::size_t(c.nw) * c.nh * 3);
         for (std::size_t i = 0; i < out.size(); i += 3) {
             EXPECT_EQ(out[i], 10);

@@ -1,6 +1,6 @@
+#include "ImageLibrary.h"
 #include "GlobalMemory.h"
 #include "ImageDecoder.h"
-#include "ImageLibrary.h"
 #include "PictureFixtures.h"
 
 #include <QDir>
@@ -37,7 +37,8 @@ QColor colorAt(const dib &d, int x, int y)
 
 bool near(const QColor &a, const QColor &b, int tolerance)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -90,13 +91,34 @@ TEST_F(PictureFiles, EveryFormatLoadsWithItsSizeDepthOrientationAndColours)
     }
 }
 
+TEST_F(PictureFiles, LargeFilesOfEveryFormatAreNotTakenForTruncated)
+{
+    // Larger than any read-ahead buffer: a complete file must never look truncated.
+    QImage noisy(1200, 900, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy.setPixel(x, y, (x * 255 / 1200) << 16 | (y * 255 / 900) << 8 | (seed >> 24));
+        }
+    for (const char *format : {"jpeg", "png", "bmp", "tiff", "webp", "ppm", "pgm", "gif"}) {
+        const QImage image =
+            qstrcmp(format, "gif") == 0 ? noisy.convertToFormat(QImage::Format_Indexed8) : noisy;
+        const QByteArray bytes = PictureFixtures::encode(image, format, 90);
+        ASSERT_GT(bytes.size(), 65536) << format;
+        const ImageDecoder::Result r = ImageDecoder::decodeBytes(bytes);
+        EXPECT_TRUE(r.error.isEmpty()) << format << ": " << r.error.toStdString();
+        EXPECT_EQ(r.image.size(), noisy.size()) << format;
+    }
+}
+
 TEST_F(PictureFiles, TransparencyIsFlattenedOntoWhite)
 {
     QImage image(4, 1, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(255, 0, 0, 0));     // invisible
-    image.setPixel(1, 0, qRgba(255, 0, 0, 255));   // opaque red
-    image.setPixel(2, 0, qRgba(0, 0, 0, 128));     // half black
-    image.setPixel(3, 0, qRgba(0, 0, 255, 64));    // a quarter blue
+    image.setPixel(0, 0, qRgba(255, 0, 0, 0));   // invisible
+    image.setPixel(1, 0, qRgba(255, 0, 0, 255)); // opaque red
+    image.setPixel(2, 0, qRgba(0, 0, 0, 128));   // half black
+    image.setPixel(3, 0, qRgba(0, 0, 255, 64));  // a quarter blue
     ASSERT_TRUE(writeFile(path("alpha.png"), PictureFixtures::encode(image, "png")));
 
     QImage indexed(2, 1, QImage::Format_Indexed8);
@@ -125,9 +147,9 @@ TEST_F(PictureFiles, TransparencyIsFlattenedOntoWhite)
 TEST_F(PictureFiles, NamesWithUmlautsSpacesAndAnyUtf8Open)
 {
     const QByteArray png = PictureFixtures::encode(PictureFixtures::quadrants(), "png");
-    const QStringList names = {QStringLiteral("Bäume und Häuser.png"), QStringLiteral("ß ü ö Ä.png"),
-                               QStringLiteral("日本語 – ελληνικά.png"),
-                               QStringLiteral("emoji 😀.png")};
+    const QStringList names = {
+        QStringLiteral("Bäume und Häuser.png"), QStringLiteral("ß ü ö Ä.png"),
+        QStringLiteral("日本語 – ελληνικά.png"), QStringLiteral("emoji 😀.png")};
     for (const QString &name : names) {
         ASSERT_TRUE(writeFile(path(name), png));
         dib d = open(path(name));
@@ -159,7 +181,8 @@ TEST_F(PictureFiles, HostileFilesAreRefusedCleanly)
     ASSERT_TRUE(QFile::link(path("loop-a.jpg"), path("loop-b.jpg")));
     names << path("loop-a.jpg") << path("missing.jpg") << QString();
     if (::geteuid() != 0) {
-        ASSERT_TRUE(writeFile(path("locked.png"), PictureFixtures::encode(PictureFixtures::quadrants(), "png")));
+        ASSERT_TRUE(writeFile(path("locked.png"),
+                              PictureFixtures::encode(PictureFixtures::quadrants(), "png")));
         QFile::setPermissions(path("locked.png"), QFileDevice::Permissions());
         names << path("locked.png");
     }
@@ -187,13 +210,12 @@ TEST(ImageDecoder, TruncatedJpegIsRefusedThoughQtReadsIt)
 
 TEST(ImageDecoder, SizeCapHoldsInBothOrientations)
 {
-    using ImageDecoder::kMaxPixels;
     using ImageDecoder::kMaxSide;
     const struct {
         quint32 w, h;
         bool refused;
     } cases[] = {{kMaxSide + 1u, 10, true}, {10, kMaxSide + 1u, true}, {11000, 11000, true},
-                 {12001, 10000, true}, {12000, 10000, false}, {20, 20, false}};
+                 {12001, 10000, true},      {12000, 10000, false},     {20, 20, false}};
     for (const auto &c : cases) {
         const QString error =
             ImageDecoder::decodeBytes(PictureFixtures::pngClaimingSize(c.w, c.h)).error;
@@ -243,7 +265,8 @@ TEST(OpenFilter, ListsAllPicturesFirstThenEachFormat)
     ASSERT_EQ(parts.size() % 2, 0);
     ASSERT_GE(parts.size(), 2 * 8);
     EXPECT_TRUE(parts[0].startsWith(QLatin1String("Alle Bilder (")));
-    for (const char *pattern : {"*.jpg", "*.png", "*.bmp", "*.gif", "*.tif", "*.webp", "*.pgm", "*.ppm"})
+    for (const char *pattern :
+         {"*.jpg", "*.png", "*.bmp", "*.gif", "*.tif", "*.webp", "*.pgm", "*.ppm"})
         EXPECT_TRUE(parts[1].split(QLatin1Char(';')).contains(QLatin1String(pattern))) << pattern;
     EXPECT_TRUE(parts.contains(QStringLiteral("*.jpg;*.jpeg;*.jpe;*.jfif")));
     for (int i = 2; i < parts.size(); i += 2)

@@ -1,7 +1,7 @@
+#include "Pixlane.h"
 #include "Gdi.h"
 #include "GlobalMemory.h"
 #include "ImageLibrary.h"
-#include "Pixlane.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +169,8 @@ TEST(DibRecord, ImpossibleNewImagesStayEmpty)
     const auto before = GlobalMemory::stats();
     const struct {
         int w, h, bits;
-    } cases[] = {{0, 5, 24}, {5, 0, 24}, {-3, 5, 8}, {5, 5, 7}, {5, 5, 0}, {70000, 70000, 32},
-                 {2147483647, 2, 24}};
+    } cases[] = {{0, 5, 24}, {5, 0, 24},         {-3, 5, 8},         {5, 5, 7},
+                 {5, 5, 0},  {70000, 70000, 32}, {2147483647, 2, 24}};
     for (const auto &c : cases) {
         dib d;
         std::memset(&d, 0xEE, sizeof d);

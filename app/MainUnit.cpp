@@ -1,0 +1,372 @@
+#include "MainUnit.h"
+
+#include "AboutBoxUnit.h"
+#include "FileFilter.h"
+#include "FormStorage.h"
+#include "HandlerGuard.h"
+#include "ImageLibrary.h"
+#include "MessageBox.h"
+#include "PaintBox.h"
+#include "PrinterSetup.h"
+#include "SpinEdit.h"
+#include "ViewMath.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <cstring>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 661;
+constexpr int kClientHeight = 487;
+constexpr int kPanelHeight = 193;
+constexpr int kScrollBarSize = 17;
+constexpr int kFrameWidth = 2;
+
+// A blank white picture of 320 x 320, standing in until a load succeeds.
+dib blankPicture()
+{
+    dib d;
+    PxNewImage(&d, 320, 320, 24, nullptr, 0);
+    if (d.poi)
+        std::memset(d.poi, 255, std::size_t(DibHeight(d)) * std::size_t(d.bytew));
+    return d;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(11);
+    setFont(f);
+    createControls();
+    resize(kClientWidth, kClientHeight);
+    FormStorage1 = new FormStorage(this, QStringLiteral("TMainForm"));
+    guarded([this] { FormCreate(this); });
+}
+
+TMainForm::~TMainForm()
+{
+    FreeDib(di0);
+    FreeDib(di);
+}
+
+void TMainForm::createControls()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+
+    QStyle *st = style();
+    auto button = [&](QPushButton *&b, const char *name, const QString &caption, QRect r,
+                      QStyle::StandardPixmap glyph) {
+        b = new QPushButton(st->standardIcon(glyph), caption, Panel1);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(r);
+    };
+    button(OpenPictureBtn, "OpenPictureBtn", QStringLiteral("Bild 1 öffnen..."), {8, 8, 121, 33},
+           QStyle::SP_DialogOpenButton);
+    button(Bild2OffnenBtn, "Bild2OffnenBtn", QStringLiteral("Bild 2 öffnen..."), {136, 8, 121, 33},
+           QStyle::SP_DialogOpenButton);
+    button(OverlapBtn, "OverlapBtn", QStringLiteral("Bilder deckungsgleich überlagern..."),
+           {264, 8, 233, 33}, QStyle::SP_ArrowRight);
+    button(BildSpeichernBtn, "BildSpeichernBtn", QStringLiteral("Bild speichern..."),
+           {504, 8, 121, 33}, QStyle::SP_DialogSaveButton);
+    button(PrinterSetupBtn, "PrinterSetupBtn", QStringLiteral("Drucker einrichten..."),
+           {384, 48, 161, 33}, QStyle::SP_FileDialogDetailedView);
+    button(PrintBtn, "PrintBtn", QStringLiteral("Drucken..."), {552, 48, 97, 33},
+           QStyle::SP_FileDialogContentsView);
+    button(AboutBtn, "AboutBtn", QStringLiteral("Über..."), {552, 88, 97, 33},
+           QStyle::SP_MessageBoxInformation);
+    button(OverLapBtn2, "OverLapBtn2",
+           QStringLiteral("Bilder deckungsgleich überlagern ohne Rotation/mit Stauchung Y..."),
+           {264, 120, 385, 33}, QStyle::SP_ArrowRight);
+
+    struct SpinSpec {
+        SpinEdit *&edit;
+        const char *name;
+        QLabel *&label;
+        const char *labelName;
+        QString caption;
+        int left, top;
+        SpinValue::Type type;
+        Extended min, max, step, start;
+    };
+    const auto I = SpinValue::Type::Integer;
+    const auto D = SpinValue::Type::Decimal;
+    const SpinSpec spins[] = {
+        {zoomed, "zoomed", Label1, "Label1", QStringLiteral("Globaler Zoom:"), 109, 48, I, 1, 30000,
+         10, 100},
+        {Zoomed2, "Zoomed2", Label2, "Label2", QStringLiteral("Zoom Bild 2:"), 109, 72, D, 1, 30000,
+         1, 100},
+        {TransEd, "TransEd", Label3, "Label3", QStringLiteral("Transparenz in %:"), 109, 96, I, 0,
+         100, 5, 50},
+        {StauchYEd, "StauchYEd", Label7, "Label7", QStringLiteral("Stauchung Y:"), 109, 120, D, 1,
+         30000, 1, 100},
+        {MilliSekEd, "MilliSekEd", Label8, "Label8", QStringLiteral("Millisekunden:"), 109, 168, I,
+         1, 30000, 10, 100},
+        {XmoveEd, "XmoveEd", Label4, "Label4", QStringLiteral("X-Verschiebung:"), 293, 48, I, 0, 0,
+         1, 0},
+        {YMoveEd, "YMoveEd", Label5, "Label5", QStringLiteral("Y-Verschiebung:"), 293, 72, I, 0, 0,
+         1, 0},
+        {WinkelEd, "WinkelEd", Label6, "Label6", QStringLiteral("Winkel:"), 293, 96, D, 0, 0, 1, 0},
+    };
+    for (const SpinSpec &s : spins) {
+        s.edit = new SpinEdit(Panel1);
+        s.edit->setObjectName(QLatin1String(s.name));
+        s.edit->setGeometry(s.left, s.top, 84, 21);
+        s.edit->setValueType(s.type);
+        s.edit->setRange(s.min, s.max);
+        s.edit->setIncrement(s.step);
+        s.edit->setValue(s.start);
+        s.label = new QLabel(s.caption, Panel1);
+        s.label->setObjectName(QLatin1String(s.labelName));
+        s.label->setGeometry(s.left == 109 ? 15 : 199, s.top + 4, 92, 13);
+        s.label->setBuddy(s.edit);
+    }
+
+    EinAusblendenCheck =
+        new QCheckBox(QStringLiteral("Bild aller X Millisekunden ein- und ausblenden:"), Panel1);
+    EinAusblendenCheck->setObjectName(QStringLiteral("EinAusblendenCheck"));
+    EinAusblendenCheck->setGeometry(16, 144, 241, 17);
+
+    ScrollBox1 = new QFrame(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ScrollBox1->setLineWidth(kFrameWidth);
+    ScrollBox1->setAutoFillBackground(true);
+    QPalette workspace = ScrollBox1->palette();
+    workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
+    ScrollBox1->setPalette(workspace);
+    PaintBox1 = new PaintBox(ScrollBox1);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->onResize = [this] { guarded([this] { PaintBox1Paint(PaintBox1); }); };
+
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
+    ScrollBar2 = new QScrollBar(Qt::Vertical, this);
+    ScrollBar2->setObjectName(QStringLiteral("ScrollBar2"));
+    for (QScrollBar *b : {ScrollBar1, ScrollBar2}) {
+        b->setRange(-10000, 10000);
+        b->setSingleStep(10);
+        b->setPageStep(50);
+        b->setValue(0);
+    }
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::ReadOnly, false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    connectHandler(OpenPictureBtn, &QPushButton::clicked, this, &TMainForm::OpenPictureBtnClick);
+    connectHandler(Bild2OffnenBtn, &QPushButton::clicked, this, &TMainForm::Bild2OffnenBtnClick);
+    connectHandler(OverlapBtn, &QPushButton::clicked, this, &TMainForm::OverlapBtnClick);
+    connectHandler(BildSpeichernBtn, &QPushButton::clicked, this,
+                   &TMainForm::BildSpeichernBtnClick);
+    connectHandler(PrinterSetupBtn, &QPushButton::clicked, this, &TMainForm::PrinterSetupBtnClick);
+    connectHandler(PrintBtn, &QPushButton::clicked, this, &TMainForm::PrintBtnClick);
+    connectHandler(AboutBtn, &QPushButton::clicked, this, &TMainForm::AboutBtnClick);
+    connectHandler(OverLapBtn2, &QPushButton::clicked, this, &TMainForm::OverLapBtn2Click);
+    for (SpinEdit *e : {zoomed, Zoomed2, TransEd, StauchYEd, XmoveEd, YMoveEd, WinkelEd})
+        connectHandler(e, &SpinEdit::changed, this, &TMainForm::zoomedChange);
+    connectHandler(MilliSekEd, &SpinEdit::changed, this, &TMainForm::MilliSekEdChange);
+    connectHandler(EinAusblendenCheck, &QCheckBox::clicked, this,
+                   &TMainForm::EinAusblendenCheckClick);
+    connectHandler(ScrollBar1, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar1Change);
+    connectHandler(ScrollBar2, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar2Change);
+    connectHandler(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+}
+
+void TMainForm::layoutView()
+{
+    const int w = width(), h = height();
+    const int viewHeight = qMax(0, h - kPanelHeight - kScrollBarSize);
+    const int viewWidth = qMax(0, w - kScrollBarSize);
+    Panel1->setGeometry(0, 0, w, kPanelHeight);
+    ScrollBox1->setGeometry(0, kPanelHeight, viewWidth, viewHeight);
+    ScrollBar2->setGeometry(viewWidth, kPanelHeight, kScrollBarSize, viewHeight);
+    ScrollBar1->setGeometry(0, kPanelHeight + viewHeight, viewWidth, kScrollBarSize);
+    PaintBox1->setGeometry(ScrollBox1->contentsRect());
+}
+
+void TMainForm::resizeEvent(QResizeEvent *)
+{
+    layoutView();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        guarded([this] {
+            FormStorage1->restore();
+            FormShow(this);
+        });
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    guarded([this] { FormStorage1->save(); });
+    event->accept();
+}
+
+void TMainForm::FormCreate(QObject *)
+{
+    OpenDialog1->setNameFilter(FileFilter::toQtFilter(QString::fromUtf8(PxOpenFilter())));
+    di = blankPicture();
+    di0 = blankPicture();
+    bit = QImage();
+}
+
+void TMainForm::FormShow(QObject *)
+{
+    if (first)
+        return;
+    first = true;
+    LadeBild(QStringLiteral("bild1.jpg"));
+    LadeBild2(QStringLiteral("bild2.jpg"));
+}
+
+bool TMainForm::loadInto(dib &target, const QString &fname)
+{
+    dib loaded;
+    const QByteArray name = fname.toUtf8();
+    PxOpenImage(&loaded, name.constData(), 0, HWND(winId()));
+    if (!loaded.poi) {
+        MessageBoxW(0, u"Konnte das Bild nicht laden.", nullptr, MB_OK);
+        return false;
+    }
+    FreeDib(target);
+    target = loaded;
+    return true;
+}
+
+void TMainForm::LadeBild(const QString &fname)
+{
+    if (!loadInto(di, fname))
+        return;
+    zoomed->setValue(
+        ViewMath::fitZoom(PaintBox1->width(), PaintBox1->height(), DibWidth(di), DibHeight(di)));
+    PaintBox1Paint(this);
+}
+
+void TMainForm::LadeBild2(const QString &fname)
+{
+    if (!loadInto(di0, fname))
+        return;
+    PaintBox1Paint(this);
+}
+
+QString TMainForm::chooseFile()
+{
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return {};
+    return OpenDialog1->selectedFiles().constFirst();
+}
+
+void TMainForm::OpenPictureBtnClick(QObject *)
+{
+    const QString file = chooseFile();
+    if (!file.isEmpty())
+        LadeBild(file);
+}
+
+void TMainForm::Bild2OffnenBtnClick(QObject *)
+{
+    const QString file = chooseFile();
+    if (!file.isEmpty())
+        LadeBild2(file);
+}
+
+void TMainForm::zoomedChange(QObject *)
+{
+    PaintBox1Paint(this);
+}
+
+void TMainForm::ScrollBar1Change(QObject *)
+{
+    PaintBox1Paint(this);
+}
+
+void TMainForm::ScrollBar2Change(QObject *)
+{
+    PaintBox1Paint(this);
+}
+
+void TMainForm::MilliSekEdChange(QObject *)
+{
+    const int interval = ViewMath::blinkInterval(MilliSekEd->value());
+    Timer1->setInterval(qMax(interval, 1));
+    if (EinAusblendenCheck->isChecked() && interval > 0)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void TMainForm::EinAusblendenCheckClick(QObject *)
+{
+    // The same rule as a change of the interval: the timer runs exactly while the box is
+    // ticked and the interval is at least 1 ms.
+    MilliSekEdChange(this);
+}
+
+void TMainForm::Timer1Timer(QObject *)
+{
+    Timer1->stop();
+    notshowbild2 = !notshowbild2;
+    PaintBox1Paint(this);
+    // Ticks never queue: the next one comes a full interval after this render. A render
+    // that raised an error ends here, and the blinking with it.
+    if (EinAusblendenCheck->isChecked() && ViewMath::blinkInterval(MilliSekEd->value()) > 0)
+        Timer1->start();
+}
+
+void TMainForm::PrinterSetupBtnClick(QObject *)
+{
+    PrinterSetup::show(this);
+}
+
+void TMainForm::BildSpeichernBtnClick(QObject *) {}
+
+void TMainForm::PrintBtnClick(QObject *) {}
+
+void TMainForm::AboutBtnClick(QObject *)
+{
+    AboutBox->exec();
+}
+
+void TMainForm::OverlapBtnClick(QObject *) {}
+
+void TMainForm::OverLapBtn2Click(QObject *) {}
+
+void TMainForm::PaintBox1Paint(QObject *)
+{
+    ++renderCount;
+    const QSize size = PaintBox1->size().expandedTo(QSize(1, 1));
+    if (bit.size() != size)
+        bit = QImage(size, QImage::Format_RGB32);
+    bit.fill(Qt::white);
+    PaintBox1->canvas() = bit.copy();
+    PaintBox1->update();
+}

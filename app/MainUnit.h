@@ -1,0 +1,109 @@
+// The main window: owns picture 1 and picture 2 and the composite bitmap, carries every
+// control that sets how picture 2 lies over picture 1, loads pictures, blinks, and
+// renders the view after every change.
+#pragma once
+
+#include "Pixlane.h"
+
+#include <QImage>
+#include <QWidget>
+
+class FormStorage;
+class PaintBox;
+class QCheckBox;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class SpinEdit;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Controls, named as in the window designer.
+    QFrame *Panel1;
+    QPushButton *OpenPictureBtn;
+    QPushButton *Bild2OffnenBtn;
+    QPushButton *OverlapBtn;
+    QPushButton *BildSpeichernBtn;
+    QLabel *Label1;
+    SpinEdit *zoomed;
+    QLabel *Label2;
+    SpinEdit *Zoomed2;
+    QLabel *Label3;
+    SpinEdit *TransEd;
+    QLabel *Label7;
+    SpinEdit *StauchYEd;
+    QCheckBox *EinAusblendenCheck;
+    QLabel *Label8;
+    SpinEdit *MilliSekEd;
+    QLabel *Label4;
+    SpinEdit *XmoveEd;
+    QLabel *Label5;
+    SpinEdit *YMoveEd;
+    QLabel *Label6;
+    SpinEdit *WinkelEd;
+    QPushButton *PrinterSetupBtn;
+    QPushButton *PrintBtn;
+    QPushButton *AboutBtn;
+    QPushButton *OverLapBtn2;
+    QScrollBar *ScrollBar1;
+    QScrollBar *ScrollBar2;
+    QFrame *ScrollBox1;
+    PaintBox *PaintBox1;
+    QFileDialog *OpenDialog1;
+    QTimer *Timer1;
+    FormStorage *FormStorage1;
+
+    // Fields.
+    dib di0{};  // picture 2, the overlay
+    dib di{};   // picture 1, the base
+    QImage bit; // the composite bitmap
+    bool notshowbild2 = false;
+    bool first = false;
+    bool paintforexport = false;
+
+    void LadeBild(const QString &fname);
+    void LadeBild2(const QString &fname);
+
+    // Event handlers.
+    void FormCreate(QObject *sender);
+    void FormShow(QObject *sender);
+    void OpenPictureBtnClick(QObject *sender);
+    void Bild2OffnenBtnClick(QObject *sender);
+    void zoomedChange(QObject *sender);
+    void ScrollBar1Change(QObject *sender);
+    void ScrollBar2Change(QObject *sender);
+    void MilliSekEdChange(QObject *sender);
+    void EinAusblendenCheckClick(QObject *sender);
+    void Timer1Timer(QObject *sender);
+    void PrinterSetupBtnClick(QObject *sender);
+    void BildSpeichernBtnClick(QObject *sender);
+    void PrintBtnClick(QObject *sender);
+    void AboutBtnClick(QObject *sender);
+    void OverlapBtnClick(QObject *sender);
+    void OverLapBtn2Click(QObject *sender);
+    void PaintBox1Paint(QObject *sender);
+
+    // Renders so far, for tests that count them.
+    int renderCount = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void layoutView();
+    bool loadInto(dib &target, const QString &fname);
+    // Shows the open dialog; the chosen file, or empty when cancelled.
+    QString chooseFile();
+};
+
+extern TMainForm *MainForm;

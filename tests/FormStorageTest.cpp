@@ -1,0 +1,122 @@
+#include "FormStorage.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FormStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto s = FormStorage::openSettings();
+        path = s->fileName();
+        s->clear();
+        s->sync();
+    }
+
+    // A window as a form makes it: storage restores at every showing.
+    struct Window : QWidget {
+        FormStorage storage{this, "TTestForm"};
+        int percent = 100;
+        QList<int> seen; // the percentages the setter received, in order
+        Window()
+        {
+            storage.addStoredProperty(
+                "Percent", [this] { return QVariant(percent); },
+                [this](const QVariant &v) {
+                    percent = v.toInt();
+                    seen << percent;
+                });
+            resize(300, 200);
+        }
+    };
+
+    std::unique_ptr<Window> showWindow()
+    {
+        auto w = std::make_unique<Window>();
+        w->storage.restore();
+        w->show();
+        return w;
+    }
+
+    void writeFile(const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QString path;
+};
+
+TEST_F(FormStorageTest, PlacementAndPropertiesRoundTrip)
+{
+    {
+        auto w = showWindow();
+        w->setGeometry(120, 90, 420, 310);
+        w->percent = 42;
+        w->storage.save();
+    }
+    auto w = showWindow();
+    EXPECT_EQ(w->geometry(), QRect(120, 90, 420, 310));
+    EXPECT_EQ(w->seen, QList<int>({42}));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(FormStorageTest, MaximisedStateComesBack)
+{
+    {
+        auto w = showWindow();
+        w->setGeometry(50, 60, 400, 300);
+        w->showMaximized();
+        w->storage.save();
+    }
+    auto w = showWindow();
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(FormStorageTest, DamagedOrForeignFilesFallBackToDefaults)
+{
+    const QByteArray files[] = {
+        QByteArray("\x00\xff\xfe garbage \x01\x02[[[", 20),
+        QByteArray("[TTestForm]\nLeft=abc\nTop=\nWidth=1e9\nHeight=-5\nWindowState=7\nPercent=x\n"),
+        QByteArray("[TTestForm]\nLeft=30000\nTop=30000\nWidth=400\nHeight=300\n"), // no such screen
+        QByteArray("[TTestForm]\nLeft=-100000\nTop=10\nWidth=400\nHeight=300\n"),
+    };
+    for (const QByteArray &bytes : files) {
+        writeFile(bytes);
+        auto w = showWindow();
+        EXPECT_EQ(w->size(), QSize(300, 200)) << bytes.constData();
+        EXPECT_EQ(w->percent, 100);
+        EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.intersects(w->geometry()));
+    }
+}
+
+TEST_F(FormStorageTest, GoodValuesSurviveBesideBadOnes)
+{
+    writeFile("[TTestForm]\nLeft=oops\nTop=10\nWidth=400\nHeight=300\nPercent=55\n");
+    auto w = showWindow();
+    EXPECT_EQ(w->percent, 55);
+    EXPECT_EQ(w->size(), QSize(300, 200)); // an incomplete placement is dropped whole
+}
+
+TEST_F(FormStorageTest, MinimisedComesBackNormal)
+{
+    writeFile("[TTestForm]\nLeft=10\nTop=10\nWidth=400\nHeight=300\nWindowState=1\n");
+    auto w = showWindow();
+    EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(w->size(), QSize(400, 300));
+}
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "AboutBoxUnit.h"
+#include "AssistentFUnit.h"
+#include "HandlerGuard.h"
+#include "MainUnit.h"
+#include "MessageBox.h"
+#include "PaintBox.h"
+#include "PrintFUnit.h"
+#include "RandFUnit.h"
+#include "SpinEdit.h"
+#include "Windows.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Message {
+    QString text;
+    QString caption;
+    UINT type;
+};
+
+// The windows as the program makes them, in a working directory of the test's own, with
+// message boxes recorded instead of shown.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Zelvano", "Motivo").clear();
+        oldDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        previous = setMessageBoxHandler([this](const QString &t, const QString &c, UINT type) {
+            messages.append(Message{t, c, type});
+        });
+    }
+    void TearDown() override
+    {
+        Windows::destroy();
+        setMessageBoxHandler(previous);
+        QDir::setCurrent(oldDir);
+    }
+
+    void writeStartPicture(const QString &name, int w, int h, QColor color)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(dir.filePath(name), "JPEG"));
+    }
+
+    void start()
+    {
+        Windows::create();
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    }
+
+    void typeInto(SpinEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->lineEdit()->selectAll();
+        QTest::keyClicks(e->lineEdit(), text);
+    }
+
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Message &m : messages)
+            t << m.text;
+        return t;
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    MessageBoxHandler previous;
+    QList<Message> messages;
+};
+
+TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem)
+{
+    start();
+    EXPECT_EQ(MainForm->size(), QSize(661, 487));
+    EXPECT_EQ(MainForm->windowTitle(), "Zelvano Motivo 1.0");
+    EXPECT_EQ(MainForm->PaintBox1->size(), QSize(640, 273));
+    const struct {
+        const char *name;
+        QRect rect;
+        const char *caption;
+    } controls[] = {
+        {"OpenPictureBtn", {8, 8, 121, 33}, "Bild 1 öffnen..."},
+        {"Bild2OffnenBtn", {136, 8, 121, 33}, "Bild 2 öffnen..."},
+        {"OverlapBtn", {264, 8, 233, 33}, "Bilder deckungsgleich überlagern..."},
+        {"BildSpeichernBtn", {504, 8, 121, 33}, "Bild speichern..."},
+        {"PrinterSetupBtn", {384, 48, 161, 33}, "Drucker einrichten..."},
+        {"PrintBtn", {552, 48, 97, 33}, "Drucken..."},
+        {"AboutBtn", {552, 88, 97, 33}, "Über..."},
+        {"OverLapBtn2",
+         {264, 120, 385, 33},
+         "Bilder deckungsgleich überlagern ohne Rotation/mit Stauchung Y..."},
+        {"EinAusblendenCheck",
+         {16, 144, 241, 17},
+         "Bild aller X Millisekunden ein- und ausblenden:"},
+        {"zoomed", {109, 48, 84, 21}, nullptr},
+        {"Zoomed2", {109, 72, 84, 21}, nullptr},
+        {"TransEd", {109, 96, 84, 21}, nullptr},
+        {"StauchYEd", {109, 120, 84, 21}, nullptr},
+        {"MilliSekEd", {109, 168, 84, 21}, nullptr},
+        {"XmoveEd", {293, 48, 84, 21}, nullptr},
+        {"YMoveEd", {293, 72, 84, 21}, nullptr},
+        {"WinkelEd", {293, 96, 84, 21}, nullptr},
+        {"Panel1", {0, 0, 661, 193}, nullptr},
+        {"ScrollBar2", {644, 193, 17, 277}, nullptr},
+        {"ScrollBar1", {0, 470, 644, 17}, nullptr},
+        {"ScrollBox1", {0, 193, 644, 277}, nullptr},
+    };
+    for (const auto &c : controls) {
+        auto *w = MainForm->findChild<QWidget *>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.rect) << c.name;
+        if (c.caption) {
+            const QString text = qobject_cast<QAbstractButton *>(w)->text();
+            EXPECT_EQ(text, QString::fromUtf8(c.caption));
+        }
+    }
+    const struct {
+        SpinEdit *edit;
+        const char *label;
+        const char *text;
+        const char *start;
+    } spins[] = {
+        {MainForm->zoomed, "Label1", "Globaler Zoom:", "100"},
+        {MainForm->Zoomed2, "Label2", "Zoom Bild 2:", nullptr},
+        {MainForm->TransEd, "Label3", "Transparenz in %:", "50"},
+        {MainForm->StauchYEd, "Label7", "Stauchung Y:", nullptr},
+        {MainForm->MilliSekEd, "Label8", "Millisekunden:", "100"},
+        {MainForm->XmoveEd, "Label4", "X-Verschiebung:", "0"},
+        {MainForm->YMoveEd, "Label5", "Y-Verschiebung:", "0"},
+        {MainForm->WinkelEd, "Label6", "Winkel:", nullptr},
+    };
+    for (const auto &s : spins) {
+        auto *label = MainForm->findChild<QLabel *>(s.label);
+        ASSERT_NE(label, nullptr) << s.label;
+        EXPECT_EQ(label->text(), QString::fromUtf8(s.text));
+        EXPECT_EQ(label->buddy(), s.edit);
+        if (s.start) {
+            EXPECT_EQ(s.edit->text(), s.start) << s.label;
+        }
+    }
+    EXPECT_DOUBLE_EQ(double(MainForm->Zoomed2->value()), 100);
+    EXPECT_DOUBLE_EQ(double(MainForm->WinkelEd->value()), 0);
+    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -10000);
+    EXPECT_EQ(MainForm->ScrollBar1->maximum(), 10000);
+    EXPECT_EQ(MainForm->ScrollBar2->singleStep(), 10);
+    EXPECT_EQ(MainForm->ScrollBar2->pageStep(), 50);
+    EXPECT_FALSE(MainForm->Timer1->isActive());
+}
+
+TEST_F(MainWindow, WindowsAreCreatedOnceInTheirOrder)
+{
+    start();
+    ASSERT_TRUE(AssistentForm && PrintForm && AboutBox && RandForm);
+    EXPECT_EQ(AssistentForm->parent(), MainForm);
+    EXPECT_EQ(RandForm->windowTitle(), "Rand um Bild 1 bei der Ausgabe");
+    EXPECT_EQ(PrintForm->windowTitle(), "Bild drucken...");
+    const QObjectList children = MainForm->children();
+    EXPECT_LT(children.indexOf(AssistentForm), children.indexOf(PrintForm));
+    EXPECT_LT(children.indexOf(PrintForm), children.indexOf(AboutBox));
+    EXPECT_LT(children.indexOf(AboutBox), children.indexOf(RandForm));
+}
+
+TEST_F(MainWindow, FirstShowLoadsTheStartPicturesOnceAndFitsTheZoom)
+{
+    writeStartPicture("bild1.jpg", 1000, 500, Qt::red);
+    writeStartPicture("bild2.jpg", 300, 200, Qt::blue);
+    start();
+    EXPECT_TRUE(messages.isEmpty()) << texts().join("; ").toStdString();
+    EXPECT_EQ(DibWidth(MainForm->di), 1000);
+    EXPECT_EQ(DibHeight(MainForm->di), 500);
+    EXPECT_EQ(DibWidth(MainForm->di0), 300);
+    EXPECT_EQ(MainForm->zoomed->text(), "54"); // min(640 * 100 / 1000, 273 * 100 / 500)
+
+    const int renders = MainForm->renderCount;
+    const BYTE *pixels = MainForm->di.poi;
+    MainForm->hide();
+    MainForm->show();
+    EXPECT_EQ(MainForm->di.poi, pixels);
+    EXPECT_EQ(MainForm->renderCount, renders);
+}
+
+TEST_F(MainWindow, MissingStartPicturesLeaveTheBlankPictures)
+{
+    start();
+    EXPECT_EQ(texts(),
+              QStringList({"Konnte das Bild nicht laden.", "Konnte das Bild nicht laden."}));
+    EXPECT_TRUE(messages[0].caption.isEmpty());
+    EXPECT_EQ(messages[0].type, MB_OK);
+    EXPECT_EQ(MainForm->zoomed->text(), "100");
+    for (const dib *d : {&MainForm->di, &MainForm->di0}) {
+        ASSERT_EQ(DibWidth(*d), 320);
+        EXPECT_EQ(DibHeight(*d), 320);
+        EXPECT_EQ(DibBitCount(*d), 24);
+        EXPECT_EQ(d->poi[0], 255);
+        EXPECT_EQ(d->poi[320 * d->bytew - 1], 255);
+    }
+}
+
+TEST_F(MainWindow, AFailedLoadKeepsThePictureAndTheControls)
+{
+    writeStartPicture("bild1.jpg", 200, 100, Qt::red);
+    writeStartPicture("bild2.jpg", 200, 100, Qt::red);
+    start();
+    const BYTE *pixels = MainForm->di.poi;
+    MainForm->zoomed->setValue(77);
+    const int renders = MainForm->renderCount;
+    MainForm->LadeBild(dir.filePath("nothing-here.jpg"));
+    MainForm->LadeBild2(dir.filePath("nothing-here.jpg"));
+    EXPECT_EQ(texts().count("Konnte das Bild nicht laden."), 2);
+    EXPECT_EQ(MainForm->di.poi, pixels);
+    EXPECT_EQ(MainForm->zoomed->text(), "77");
+    EXPECT_EQ(MainForm->renderCount, renders);
+}
+
+TEST_F(MainWindow, LoadingPicture2KeepsEveryControlAndRenders)
+{
+    start();
+    writeStartPicture("other.png", 50, 40, Qt::green);
+    MainForm->zoomed->setValue(33);
+    MainForm->WinkelEd->setValue(12.5L);
+    const int renders = MainForm->renderCount;
+    MainForm->LadeBild2(dir.filePath("other.png"));
+    EXPECT_EQ(DibWidth(MainForm->di0), 50);
+    EXPECT_EQ(MainForm->zoomed->text(), "33");
+    EXPECT_DOUBLE_EQ(double(MainForm->WinkelEd->value()), 12.5);
+    EXPECT_EQ(MainForm->renderCount, renders + 1);
+}
+
+TEST_F(MainWindow, AHugePictureGetsZoomOne)
+{
+    start();
+    // 65000 x 30000 claimed: too large to load; a picture over 100 times the view that
+    // does load is one of 64100 x 100 (ratio 0 across).
+    QImage wide(64100, 3, QImage::Format_Grayscale8);
+    wide.fill(0);
+    ASSERT_TRUE(wide.save(dir.filePath("wide.png")));
+    MainForm->LadeBild(dir.filePath("wide.png"));
+    EXPECT_EQ(MainForm->zoomed->text(), "1");
+}
+
+TEST_F(MainWindow, TypingRendersOncePerKeystrokeAndLeavingClamps)
+{
+    start();
+    const int renders = MainForm->renderCount;
+    typeInto(MainForm->zoomed, "150");
+    EXPECT_EQ(MainForm->renderCount, renders + 3);
+    typeInto(MainForm->zoomed, "50000");
+    EXPECT_DOUBLE_EQ(double(MainForm->zoomed->value()), 50000);
+    MainForm->Zoomed2->setFocus();
+    EXPECT_EQ(MainForm->zoomed->text(), "30000");
+}
+
+TEST_F(MainWindow, ScrollBarsRender)
+{
+    start();
+    const int renders = MainForm->renderCount;
+    MainForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    MainForm->ScrollBar2->setValue(-40);
+    EXPECT_EQ(MainForm->ScrollBar1->value(), 10);
+    EXPECT_EQ(MainForm->renderCount, renders + 2);
+}
+
+TEST_F(MainWindow, BlinkingTogglesPicture2AndFollowsTheInterval)
+{
+    start();
+    QTest::mouseClick(MainForm->EinAusblendenCheck, Qt::LeftButton);
+    ASSERT_TRUE(MainForm->EinAusblendenCheck->isChecked());
+    EXPECT_TRUE(MainForm->Timer1->isActive());
+    EXPECT_EQ(MainForm->Timer1->interval(), 100);
+
+    const int renders = MainForm->renderCount;
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainForm->notshowbild2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MainForm->notshowbild2; }, 2000));
+    EXPECT_GE(MainForm->renderCount, renders + 2);
+    EXPECT_TRUE(MainForm->Timer1->isActive());
+
+    MainForm->MilliSekEd->setValue(250);
+    EXPECT_EQ(MainForm->Timer1->interval(), 250);
+    EXPECT_TRUE(MainForm->Timer1->isActive());
+
+    typeInto(MainForm->MilliSekEd, "0");
+    EXPECT_FALSE(MainForm->Timer1->isActive());
+    typeInto(MainForm->MilliSekEd, "-20");
+    EXPECT_FALSE(MainForm->Timer1->isActive());
+    typeInto(MainForm->MilliSekEd, "30");
+    EXPECT_TRUE(MainForm->Timer1->isActive());
+    EXPECT_EQ(MainForm->Timer1->interval(), 30);
+}
+
+TEST_F(MainWindow, UntickingWhileHiddenLeavesPicture2Hidden)
+{
+    start();
+    MainForm->EinAusblendenCheck->click();
+    MainForm->Timer1Timer(MainForm->Timer1);
+    ASSERT_TRUE(MainForm->notshowbild2);
+    MainForm->EinAusblendenCheck->click();
+    EXPECT_FALSE(MainForm->Timer1->isActive());
+    QTest::qWait(250);
+    EXPECT_TRUE(MainForm->notshowbild2);
+}
+
+TEST_F(MainWindow, CancelledOpenDialogChangesNothing)
+{
+    start();
+    const int renders = MainForm->renderCount;
+    const BYTE *pixels = MainForm->di.poi;
+    QTimer::singleShot(50, [] { MainForm->OpenDialog1->reject(); });
+    MainForm->OpenPictureBtn->click();
+    EXPECT_EQ(MainForm->renderCount, renders);
+    EXPECT_EQ(MainForm->di.poi, pixels);
+    EXPECT_TRUE(MainForm->OpenDialog1->nameFilters().first().startsWith("Alle Bilder ("));
+}
+
+TEST_F(MainWindow, OpenDialogLoadsTheChosenPicture)
+{
+    start();
+    writeStartPicture("chosen.jpg", 640, 546, Qt::yellow);
+    // Types the file's full name into the dialog and confirms it, as a user does.
+    QTimer::singleShot(50, [this] {
+        auto *name = MainForm->OpenDialog1->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(dir.filePath("chosen.jpg"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    MainForm->OpenPictureBtn->click();
+    EXPECT_EQ(DibWidth(MainForm->di), 640);
+    EXPECT_EQ(MainForm->zoomed->text(), "50");
+}
+
+TEST_F(MainWindow, AnErrorInAHandlerEndsItAndShowsTheErrorBox)
+{
+    start();
+    messages.clear();
+    bool after = false;
+    QPushButton button;
+    connectHandler(&button, &QPushButton::clicked, MainForm, &TMainForm::zoomedChange);
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        guarded([&] {
+            throw std::runtime_error(
+                "(GDI+ Error) One of the arguments passed to the method was not valid");
+            after = true;
+        });
+    });
+    button.click();
+    EXPECT_FALSE(after);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().text,
+              "(GDI+ Error) One of the arguments passed to the method was not valid");
+    EXPECT_EQ(messages.last().caption, QCoreApplication::applicationName());
+    EXPECT_EQ(messages.last().type & kErrorBoxType, kErrorBoxType);
+    button.click(); // the program goes on
+    EXPECT_EQ(messages.size(), 2);
+}
+
+} // namespace
