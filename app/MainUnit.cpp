@@ -50,11 +50,6 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
-    QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(11);
-    setFont(f);
     createControls();
     resize(kClientWidth, kClientHeight);
     FormStorage1 = new FormStorage(this, QStringLiteral("TMainForm"));

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-image-formats-plugins libqt6svg6 fonts-dejavu-core
+    qt6-base-dev qt6-image-formats-plugins libqt6svg6 fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xdotool x11-utils imagemagick poppler-utils
+    xvfb xdotool xclip x11-utils imagemagick poppler-utils
 )
 
 missing=()
