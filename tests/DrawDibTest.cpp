@@ -374,6 +374,11 @@ TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
         Surface plain(9, 11), noCopy(9, 11), noTransfer(9, 11);
         noCopy.dc->refuse(GdiOperation::BitBlt);
         noTransfer.dc->refuse(GdiOperation::SetDIBitsToDevice);
+        // Rows that differ, so that a copy of one onto another would show.
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 9; ++x)
+                noTransfer.image.setPixel(x, y, qRgb(y, x, 200));
+        const QImage before = noTransfer.image.copy();
         for (Surface *s : {&plain, &noCopy, &noTransfer})
             DrawDib(s->dc, -1, 0, 10, 13, pic.d, 0, 0, 3, 4, false, SRCCOPY);
         expectDrawn(plain, -1, 0, 10, 13, [&](std::int64_t i, std::int64_t k) {
@@ -382,7 +387,7 @@ TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
         EXPECT_EQ(plain.calls(GdiOperation::SetDIBitsToDevice), 4);
         EXPECT_EQ(noCopy.image, plain.image);
         EXPECT_EQ(noCopy.calls(GdiOperation::SetDIBitsToDevice), 11);
-        EXPECT_TRUE(noTransfer.untouched());
+        EXPECT_EQ(noTransfer.image, before);
     }
 }
 
@@ -544,8 +549,9 @@ TEST(DrawDibFallbacks, RefusingDevicesAreServedOrToldWhy)
         MessageRecorder recorder;
         {
             NothingLeftBehind check;
-            // Partly beyond the top-left corner of the page.
-            DrawDib(s.dc, -3, -2, 17, 11, pic.d, 0, 0, 5, 4, false, SRCCOPY);
+            // Columns 1 ... 3 and rows 0 ... 1 from the bottom (2 ... 3 from the top),
+            // partly beyond the top-left corner of the page.
+            DrawDib(s.dc, -3, -2, 17, 11, pic.d, 1, 0, 3, 2, false, SRCCOPY);
         }
         EXPECT_EQ(GetStretchBltMode(s.dc), COLORONCOLOR);
         if (c.message) {
@@ -562,14 +568,14 @@ TEST(DrawDibFallbacks, RefusingDevicesAreServedOrToldWhy)
             break;
         case Drawn::ByNearest:
             expectDrawn(s, -3, -2, 17, 11, [&](std::int64_t i, std::int64_t k) {
-                return pic.colorAt(nearest(i, 5, 17), nearest(k, 4, 11));
+                return pic.colorAt(1 + nearest(i, 3, 17), 2 + nearest(k, 2, 11));
             });
             break;
         case Drawn::ByEndpoints:
             expectDrawn(s, -3, -2, 17, 11, [&](std::int64_t i, std::int64_t k) {
                 // Stored rows count from the bottom in both pictures.
-                const int storedRow = endpoints(11 - 1 - k, 4, 11);
-                return pic.colorAt(endpoints(i, 5, 17), 4 - 1 - storedRow);
+                const int storedRow = endpoints(11 - 1 - k, 2, 11);
+                return pic.colorAt(1 + endpoints(i, 3, 17), 4 - 1 - storedRow);
             });
             break;
         }
