@@ -6,8 +6,11 @@
 #include "HandlerGuard.h"
 #include "ImageLibrary.h"
 #include "MessageBox.h"
+#include "OverlayRenderer.h"
 #include "PaintBox.h"
+#include "PictureFile.h"
 #include "PrinterSetup.h"
+#include "RandFUnit.h"
 #include "SpinEdit.h"
 #include "ViewMath.h"
 
@@ -17,6 +20,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -54,6 +58,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     resize(kClientWidth, kClientHeight);
     FormStorage1 = new FormStorage(this, QStringLiteral("TMainForm"));
     guarded([this] { FormCreate(this); });
+    // The view follows the window's size; from now on both pictures exist.
+    PaintBox1->onResize = [this] { guarded([this] { PaintBox1Paint(PaintBox1); }); };
 }
 
 TMainForm::~TMainForm()
@@ -151,7 +157,6 @@ void TMainForm::createControls()
     ScrollBox1->setPalette(workspace);
     PaintBox1 = new PaintBox(ScrollBox1);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->onResize = [this] { guarded([this] { PaintBox1Paint(PaintBox1); }); };
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
@@ -169,6 +174,12 @@ void TMainForm::createControls()
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setOption(QFileDialog::ReadOnly, false);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("bmp"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -342,7 +353,50 @@ void TMainForm::PrinterSetupBtnClick(QObject *)
     PrinterSetup::show(this);
 }
 
-void TMainForm::BildSpeichernBtnClick(QObject *) {}
+namespace {
+
+void showMessage(const QString &text)
+{
+    MessageBoxW(0, reinterpret_cast<const char16_t *>(text.utf16()), nullptr, MB_OK);
+}
+
+} // namespace
+
+bool TMainForm::renderForExport()
+{
+    paintforexport = true;
+    try {
+        PaintBox1Paint(this);
+    } catch (const Overlay::CompositeTooLarge &e) {
+        paintforexport = false;
+        showMessage(
+            QString::fromStdString(e.what()) +
+            QStringLiteral(" Bitte einen kleineren globalen Zoom oder kleinere Ränder wählen."));
+        return false;
+    } catch (...) {
+        paintforexport = false;
+        throw;
+    }
+    paintforexport = false;
+    return true;
+}
+
+void TMainForm::BildSpeichernBtnClick(QObject *)
+{
+    RandForm->exec();
+    if (!renderForExport()) {
+        PaintBox1Paint(this);
+        return;
+    }
+    const QImage composed = bit;
+    PaintBox1Paint(this); // back to the view
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return;
+    const QString fileName = SaveDialog1->selectedFiles().constFirst();
+    QString error;
+    if (!PictureFile::save(composed, fileName, &error))
+        showMessage(QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(error));
+}
 
 void TMainForm::PrintBtnClick(QObject *) {}
 
@@ -358,10 +412,42 @@ void TMainForm::OverLapBtn2Click(QObject *) {}
 void TMainForm::PaintBox1Paint(QObject *)
 {
     ++renderCount;
-    const QSize size = PaintBox1->size().expandedTo(QSize(1, 1));
-    if (bit.size() != size)
-        bit = QImage(size, QImage::Format_RGB32);
-    bit.fill(Qt::white);
-    PaintBox1->canvas() = bit.copy();
+    // A global zoom of exactly 0 becomes 1; setting it renders once more before this
+    // render goes on.
+    if (zoomed->value() == 0)
+        zoomed->setValue(1);
+
+    Overlay::Params p;
+    p.Z = zoomed->value();
+    p.Z2 = Zoomed2->value();
+    p.S = StauchYEd->value();
+    p.T = TransEd->value();
+    p.phi = WinkelEd->value();
+    p.XM = XmoveEd->value();
+    p.YM = YMoveEd->value();
+    p.pw1 = DibWidth(di);
+    p.ph1 = DibHeight(di);
+    p.pw2 = DibWidth(di0);
+    p.ph2 = DibHeight(di0);
+    p.exportMode = paintforexport;
+    if (paintforexport) {
+        p.L = RandForm->RandLEd->value();
+        p.O = RandForm->RandOEd->value();
+        p.R = RandForm->RandREd->value();
+        p.U = RandForm->RandUEd->value();
+    } else {
+        p.scrollX = ScrollBar1->value();
+        p.scrollY = ScrollBar2->value();
+        p.viewW = PaintBox1->width();
+        p.viewH = PaintBox1->height();
+    }
+    Overlay::render(bit, Overlay::compute(p), di, di0, notshowbild2);
+
+    // The composite onto the paint surface, unscaled; what does not fit is cut off.
+    if (!PaintBox1->canvas().isNull() && !bit.isNull()) {
+        QPainter painter(&PaintBox1->canvas());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, bit);
+    }
     PaintBox1->update();
 }

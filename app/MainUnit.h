@@ -57,6 +57,7 @@ public:
     QFrame *ScrollBox1;
     PaintBox *PaintBox1;
     QFileDialog *OpenDialog1;
+    QFileDialog *SaveDialog1;
     QTimer *Timer1;
     FormStorage *FormStorage1;
 
@@ -104,6 +105,8 @@ private:
     bool loadInto(dib &target, const QString &fname);
     // Shows the open dialog; the chosen file, or empty when cancelled.
     QString chooseFile();
+    // Renders the composed view for output, margins around picture 1, into `bit`.
+    bool renderForExport();
 };
 
 extern TMainForm *MainForm;

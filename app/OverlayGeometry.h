@@ -1,0 +1,53 @@
+// Where the overlay view puts picture 1 and picture 2: the drawn sizes, the corners, the
+// composite bitmap's size, the matrices that place picture 2 and its opacity. Pure
+// arithmetic, in extended precision as the controls hold their values.
+#pragma once
+
+#include <cstdint>
+
+namespace Overlay {
+
+using Extended = long double;
+
+struct Params {
+    Extended Z = 100;        // global zoom, percent
+    Extended Z2 = 100;       // zoom of picture 2 on top of Z
+    Extended S = 100;        // vertical scale of picture 2 on top of Z and Z2
+    Extended T = 50;         // transparency of picture 2, percent
+    Extended phi = 0;        // angle of picture 2, degrees, counter-clockwise on screen
+    Extended XM = 0, YM = 0; // shift of picture 2 in pixels of picture 1 at zoom 100
+    std::int32_t pw1 = 0, ph1 = 0, pw2 = 0, ph2 = 0;
+    bool exportMode = false;
+    // Screen mode: the scroll bar positions and the view's size.
+    std::int32_t scrollX = 0, scrollY = 0;
+    std::int32_t viewW = 0, viewH = 0;
+    // Export mode: the margins left, top, right, bottom.
+    Extended L = 0, O = 0, R = 0, U = 0;
+};
+
+struct Geometry {
+    // Sizes and places in 64 bits: at the largest zooms the drawn size of picture 2
+    // passes 2^31.
+    std::int64_t W1, H1, W2, H2;
+    std::int64_t ox, oy, px, py;
+    std::int64_t compositeW, compositeH;
+    float M1[6]; // turns the destination upside down within H2
+    float M2[6]; // scale, rotation and shift of picture 2
+    float f;     // opacity of picture 2
+};
+
+// Nearest integer, ties to the even one; drop the fraction. Both saturate at the limits of
+// 64 bits instead of overflowing.
+std::int64_t Round(Extended v);
+std::int64_t Trunc(Extended v);
+
+Geometry compute(const Params &p);
+
+// Where point (sx, sy) of picture 2 (its own pixels, y downward) lands in the composite,
+// by the placement above.
+struct Point {
+    double x, y;
+};
+Point landing(const Geometry &g, const Params &p, double sx, double sy);
+
+} // namespace Overlay
