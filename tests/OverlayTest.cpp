@@ -1,0 +1,378 @@
+#include "GdiPlus.h"
+#include "GlobalMemory.h"
+#include "ImageLibrary.h"
+#include "OverlayGeometry.h"
+#include "OverlayRenderer.h"
+#include "PictureFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Overlay::Params;
+
+// A 24-bit picture of four coloured quadrants: top-left red, top-right green,
+// bottom-left blue, bottom-right black.
+const QRgb kQuadrant[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 0, 0)};
+
+struct Picture {
+    dib d{};
+    Picture(int w, int h, std::function<QRgb(int, int)> color)
+    {
+        PxNewImage(&d, w, h, 24, nullptr, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = color(x, y);
+                PxWritePixel(d, x, h - 1 - y,
+                             std::uint32_t(qRed(c)) << 16 | qGreen(c) << 8 | qBlue(c));
+            }
+    }
+    ~Picture() { PxFreeImage(d); }
+};
+
+QRgb quadrantOf(int x, int y, int w, int h)
+{
+    return kQuadrant[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+}
+
+QRgb overWhite(QRgb c, double f)
+{
+    auto mix = [f](int v) { return int(std::lround(f * v + (1 - f) * 255)); };
+    return qRgb(mix(qRed(c)), mix(qGreen(c)), mix(qBlue(c)));
+}
+
+::testing::AssertionResult near(QRgb got, QRgb want, int tolerance = 3)
+{
+    if (std::abs(qRed(got) - qRed(want)) <= tolerance &&
+        std::abs(qGreen(got) - qGreen(want)) <= tolerance &&
+        std::abs(qBlue(got) - qBlue(want)) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << QColor(got).name().toStdString() << " instead of "
+                                         << QColor(want).name().toStdString();
+}
+
+class OverlayRender : public ::testing::Test {
+protected:
+    Picture white{320, 320, [](int, int) { return qRgb(255, 255, 255); }};
+    Picture quadrants{80, 60, [](int x, int y) { return quadrantOf(x, y, 80, 60); }};
+    QImage bit;
+
+    Params view(int w = 400, int h = 300)
+    {
+        Params p;
+        p.viewW = w;
+        p.viewH = h;
+        return p;
+    }
+    Overlay::Geometry render(const Params &p, const dib &one, const dib &two, bool hide = false)
+    {
+        const Overlay::Geometry g = Overlay::compute(p);
+        Overlay::render(bit, g, one, two, hide);
+        return g;
+    }
+};
+
+TEST(OverlayGeometry, DerivedQuantitiesRoundTiesToEven)
+{
+    const struct {
+        long double Z, Z2, S, XM, YM;
+        int pw, ph;
+        std::int64_t W1, H1, W2, H2, px, py;
+    } cases[] = {
+        {100, 100, 100, 0, 0, 200, 100, 200, 100, 200, 100, 0, 0},
+        {50, 100, 100, 5, 3, 5, 5, 2, 2, 2, 2, 2, 2},       // 2.5 -> 2, 1.5 -> 2
+        {50, 100, 100, 3, 7, 7, 3, 4, 2, 4, 2, 2, 4},       // 3.5 -> 4, 1.5 -> 2, 3.5 -> 4
+        {100, 100, 50, 0, 0, 80, 60, 80, 60, 80, 30, 0, 0}, // compression halves the height
+        {200, 150, 100, -1, 0, 10, 10, 20, 20, 30, 30, -2, 0},
+        // The largest zooms within the ranges pass 2^31 for picture 2.
+        {30000, 30000, 30000, 0, 0, 6000, 4000, 1800000, 1200000, 540000000, 108000000000, 0, 0},
+    };
+    for (const auto &c : cases) {
+        Params p;
+        p.Z = c.Z, p.Z2 = c.Z2, p.S = c.S, p.XM = c.XM, p.YM = c.YM;
+        p.pw1 = p.pw2 = c.pw, p.ph1 = p.ph2 = c.ph;
+        const auto g = Overlay::compute(p);
+        EXPECT_EQ(g.W1, c.W1) << double(c.Z);
+        EXPECT_EQ(g.H1, c.H1);
+        EXPECT_EQ(g.W2, c.W2);
+        EXPECT_EQ(g.H2, c.H2);
+        EXPECT_EQ(g.px, c.px);
+        EXPECT_EQ(g.py, c.py);
+    }
+}
+
+TEST(OverlayGeometry, ModesSetOriginAndCompositeSize)
+{
+    Params p;
+    p.pw1 = 200, p.ph1 = 100;
+    p.scrollX = 100, p.scrollY = -40, p.viewW = 640, p.viewH = 273;
+    auto g = Overlay::compute(p);
+    EXPECT_EQ(g.ox, -100);
+    EXPECT_EQ(g.oy, 40);
+    EXPECT_EQ(g.compositeW, 640);
+    EXPECT_EQ(g.compositeH, 273);
+
+    p.exportMode = true;
+    p.L = 10.9L, p.O = 20, p.R = 30, p.U = 40;
+    g = Overlay::compute(p);
+    EXPECT_EQ(g.ox, 10);
+    EXPECT_EQ(g.oy, 20);
+    EXPECT_EQ(g.compositeW, 240);
+    EXPECT_EQ(g.compositeH, 160);
+    p.Z = 50;
+    g = Overlay::compute(p);
+    EXPECT_EQ(g.compositeW, 140);
+    EXPECT_EQ(g.compositeH, 110);
+}
+
+TEST(OverlayGeometry, HugeTypedValuesSaturateInsteadOfOverflowing)
+{
+    Params p;
+    p.pw1 = p.pw2 = 100, p.ph1 = p.ph2 = 100;
+    p.Z = 1e30L;
+    p.XM = -1e30L;
+    const auto g = Overlay::compute(p);
+    EXPECT_EQ(g.W1, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(g.px, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Overlay::Round(std::nanl("")), 0);
+}
+
+TEST_F(OverlayRender, Picture1LiesWhereTheZoomAndScrollBarsPutIt)
+{
+    Picture one(5, 5,
+                [](int x, int y) { return x == 0 && y == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); });
+    Params p = view(20, 20);
+    p.Z = 50;
+    p.T = 100; // picture 2 invisible
+    p.pw1 = p.ph1 = 5, p.pw2 = p.ph2 = 320;
+    render(p, one.d, white.d);
+    EXPECT_TRUE(near(bit.pixel(0, 0), qRgb(255, 0, 0), 0));
+    EXPECT_TRUE(near(bit.pixel(1, 1), qRgb(0, 0, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(2, 0), qRgb(255, 255, 255), 0)); // drawn 2 x 2: 2.5 -> 2
+    EXPECT_TRUE(near(bit.pixel(0, 2), qRgb(255, 255, 255), 0));
+
+    p.Z = 100;
+    p.scrollX = -7, p.scrollY = 3; // picture 1 starts at (7, -3)
+    render(p, one.d, white.d);
+    EXPECT_TRUE(near(bit.pixel(7, 0), qRgb(0, 0, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(6, 0), qRgb(255, 255, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(11, 1), qRgb(0, 0, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(7, 2), qRgb(255, 255, 255), 0));
+}
+
+TEST_F(OverlayRender, Picture2LandsWhereTheFormulasSay)
+{
+    const struct {
+        long double phi, S, XM, YM, T;
+    } cases[] = {
+        {0, 100, 0, 0, 0},      {0, 100, 60, 40, 50},    {90, 100, 100, 20, 0},
+        {-30, 100, 120, 40, 0}, {200, 100, 160, 120, 0}, {0, 50, 30, 30, 0},
+        {35, 150, 150, 60, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "angle " << double(c.phi) << ", S " << double(c.S)
+                                          << ", T " << double(c.T));
+        Params p = view();
+        p.pw1 = p.ph1 = 320;
+        p.pw2 = 80, p.ph2 = 60;
+        p.phi = c.phi, p.S = c.S, p.XM = c.XM, p.YM = c.YM, p.T = c.T;
+        const auto g = render(p, white.d, quadrants.d);
+        const double f = double(100 - c.T) / 100;
+        for (int q = 0; q < 4; ++q) {
+            const double sx = q % 2 ? 60 : 20, sy = q / 2 ? 45 : 15;
+            const Overlay::Point at = Overlay::landing(g, p, sx, sy);
+            ASSERT_TRUE(QRect(0, 0, 400, 300).contains(int(at.x), int(at.y)));
+            EXPECT_TRUE(near(bit.pixel(int(at.x), int(at.y)), overWhite(kQuadrant[q], f)))
+                << "quadrant " << q << " at " << at.x << ", " << at.y;
+        }
+        // The pivot (the bottom-left corner) stays at (px, py + H2) whatever the angle.
+        const Overlay::Point pivot = Overlay::landing(g, p, 0, 60);
+        EXPECT_NEAR(pivot.x, double(g.px), 1e-9);
+        EXPECT_NEAR(pivot.y, double(g.py + g.H2), 1e-9);
+    }
+}
+
+TEST_F(OverlayRender, QuarterTurnOccupiesTheAreaLeftOfThePivot)
+{
+    Params p = view();
+    p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
+    p.phi = 90, p.XM = 200, p.YM = 100, p.T = 0;
+    const auto g = render(p, white.d, quadrants.d);
+    // x from px - H2 to px, y from py + H2 - W2 to py + H2; top-left pixel at the lower left.
+    EXPECT_EQ(g.px, 200);
+    EXPECT_TRUE(near(bit.pixel(142, 158), kQuadrant[0]));        // near (px - H2, py + H2)
+    EXPECT_TRUE(near(bit.pixel(197, 158), kQuadrant[2]));        // bottom-left quadrant
+    EXPECT_TRUE(near(bit.pixel(142, 82), kQuadrant[1]));         // top-right quadrant
+    EXPECT_TRUE(near(bit.pixel(137, 120), qRgb(255, 255, 255))); // left of the area
+    EXPECT_TRUE(near(bit.pixel(203, 120), qRgb(255, 255, 255))); // right of the area
+}
+
+TEST_F(OverlayRender, HiddenOrTransparentPicture2LeavesPicture1)
+{
+    for (const bool hide : {true, false}) {
+        Params p = view();
+        p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
+        p.T = hide ? 0 : 100;
+        render(p, white.d, quadrants.d, hide);
+        for (const QPoint at : {QPoint(10, 10), QPoint(70, 50), QPoint(300, 200)})
+            EXPECT_TRUE(near(bit.pixel(at), qRgb(255, 255, 255), 0)) << hide;
+    }
+}
+
+TEST_F(OverlayRender, WhiteOverWhiteStaysWhite)
+{
+    Params p = view(640, 273);
+    p.pw1 = p.ph1 = p.pw2 = p.ph2 = 320;
+    render(p, white.d, white.d);
+    for (int y = 0; y < 273; y += 7)
+        for (int x = 0; x < 640; x += 7)
+            ASSERT_EQ(bit.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+TEST_F(OverlayRender, ExportCompositeHoldsPicture1WithItsMargins)
+{
+    Picture one(200, 100, [](int, int) { return qRgb(0, 0, 255); });
+    Params p;
+    p.exportMode = true;
+    p.L = 10, p.O = 20, p.R = 30, p.U = 40;
+    p.pw1 = 200, p.ph1 = 100, p.pw2 = 80, p.ph2 = 60, p.T = 0;
+    p.XM = 100, p.YM = 0;
+    render(p, one.d, quadrants.d);
+    ASSERT_EQ(bit.size(), QSize(240, 160));
+    EXPECT_TRUE(near(bit.pixel(9, 50), qRgb(255, 255, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(10, 119), qRgb(0, 0, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(209, 50), qRgb(0, 0, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(210, 50), qRgb(255, 255, 255), 0));
+    EXPECT_TRUE(near(bit.pixel(100, 120), qRgb(255, 255, 255), 0));
+    // Picture 2 starts from (10, 20) plus its shift.
+    EXPECT_TRUE(near(bit.pixel(112, 22), kQuadrant[0]));
+    EXPECT_TRUE(near(bit.pixel(185, 75), kQuadrant[3]));
+}
+
+TEST_F(OverlayRender, DegenerateTransformsDrawNothingAndLeakNothing)
+{
+    const int objects = GdiPlus::liveObjects();
+    for (const long double z2 : {0.0L, -0.0L, 1e-30L}) {
+        Params p = view();
+        p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60, p.T = 0;
+        p.Z2 = z2;
+        EXPECT_NO_THROW(render(p, white.d, quadrants.d));
+        EXPECT_TRUE(near(bit.pixel(20, 15), qRgb(255, 255, 255), 0));
+    }
+    Params p = view();
+    p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60, p.S = 0;
+    EXPECT_NO_THROW(render(p, white.d, quadrants.d));
+    EXPECT_EQ(GdiPlus::liveObjects(), objects);
+}
+
+TEST_F(OverlayRender, AGraphicsFailureRaisesItsTextAndReleasesEverything)
+{
+    const int objects = GdiPlus::liveObjects();
+    for (const char *op : {"GdipCreateFromHDC", "GdipMultiplyMatrix", "GdipCreateBitmapFromGdiDib",
+                           "GdipDrawImageRectRect", "GdipSetImageAttributesColorMatrix"}) {
+        GdiPlus::failNext(op, InvalidParameter);
+        Params p = view();
+        p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
+        try {
+            render(p, white.d, quadrants.d);
+            ADD_FAILURE() << op << " raised nothing";
+        } catch (const GdiplusError &e) {
+            EXPECT_STREQ(e.what(),
+                         "(GDI+ Error) One of the arguments passed to the method was not valid");
+        }
+        EXPECT_EQ(GdiPlus::liveObjects(), objects) << op;
+    }
+}
+
+TEST_F(OverlayRender, ATooLargeExportIsRefusedBeforeAllocating)
+{
+    Params p;
+    p.exportMode = true;
+    p.pw1 = p.ph1 = 320, p.pw2 = p.ph2 = 320;
+    p.Z = 30000; // 96000 x 96000
+    EXPECT_THROW(render(p, white.d, white.d), Overlay::CompositeTooLarge);
+    p.Z = 100;
+    p.R = 1e15L;
+    EXPECT_THROW(render(p, white.d, white.d), Overlay::CompositeTooLarge);
+}
+
+TEST_F(OverlayRender, WorkIsBoundedByTheViewAtHugeZooms)
+{
+    // 30000 % of picture 1 and picture 2: 96000 pixels wide; the view stays 400 x 300 and
+    // shows the pixel under its top-left corner.
+    Params p = view();
+    p.Z = 30000, p.T = 0;
+    p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
+    render(p, white.d, quadrants.d);
+    EXPECT_TRUE(near(bit.pixel(10, 10), kQuadrant[0]));
+    EXPECT_TRUE(near(bit.pixel(399, 299), kQuadrant[0]));
+}
+
+class SavedPictures : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QImage composed()
+    {
+        QImage image(31, 17, QImage::Format_RGB32);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 31; ++x)
+                image.setPixel(x, y, qRgb(x * 8, y * 15, 100));
+        return image;
+    }
+};
+
+TEST_F(SavedPictures, EveryFormatReloadsToTheExportedPixels)
+{
+    for (const char *name : {"out.bmp", "out.png", "out.tif", "out.TIFF", "out.jpg"}) {
+        QString error;
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(PictureFile::save(composed(), path, &error)) << error.toStdString();
+        dib d;
+        PxOpenImage(&d, path.toUtf8().constData(), 0, 0);
+        ASSERT_NE(d.poi, nullptr) << name;
+        EXPECT_EQ(DibWidth(d), 31);
+        EXPECT_EQ(DibHeight(d), 17);
+        const int tolerance = QString(name).endsWith(".jpg") ? 24 : 0;
+        for (const QPoint at : {QPoint(0, 0), QPoint(30, 0), QPoint(15, 8), QPoint(30, 16)}) {
+            const std::uint32_t v = PxReadPixel(d, at.x(), 16 - at.y());
+            const QRgb got = qRgb(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
+            EXPECT_TRUE(near(got, composed().pixel(at), tolerance)) << name << " " << at.x();
+        }
+        FreeDib(d);
+    }
+}
+
+TEST_F(SavedPictures, AFailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    const QString existing = dir.filePath("keep.png");
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+
+    QString error;
+    EXPECT_FALSE(PictureFile::save(composed(), dir.filePath("missing/folder/x.png"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(PictureFile::save(composed(), dir.filePath("picture.xyz"), &error));
+    EXPECT_TRUE(error.startsWith("Unbekanntes Dateiformat"));
+    EXPECT_FALSE(PictureFile::save(QImage(), existing, &error));
+
+    // A folder that cannot be written: the old file stays as it was.
+    if (::geteuid() != 0) {
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_FALSE(PictureFile::save(composed(), existing, &error));
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    }
+    QFile check(existing);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("old contents"));
+}
+
+} // namespace
