@@ -1,5 +1,6 @@
 #include "AboutBoxUnit.h"
 #include "AssistentFUnit.h"
+#include "GdiPlus.h"
 #include "HandlerGuard.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
@@ -369,6 +370,104 @@ TEST_F(MainWindow, AnErrorInAHandlerEndsItAndShowsTheErrorBox)
     EXPECT_EQ(messages.last().type & kErrorBoxType, kErrorBoxType);
     button.click(); // the program goes on
     EXPECT_EQ(messages.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+class MainWindowView : public MainWindow {
+protected:
+    QRgb viewPixel(int x, int y) const { return MainForm->PaintBox1->canvas().pixel(x, y); }
+};
+
+TEST_F(MainWindowView, ZeroZoomTypedRendersAtZoomOne)
+{
+    writeStartPicture("bild1.jpg", 400, 200, Qt::blue);
+    start();
+    const int renders = MainForm->renderCount;
+    typeInto(MainForm->zoomed, "0");
+    EXPECT_EQ(MainForm->zoomed->text(), "1");
+    EXPECT_GE(MainForm->renderCount, renders + 2); // the guard's nested render
+    EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size());
+}
+
+TEST_F(MainWindowView, TheViewShowsTheCompositeAndFollowsTheScrollBars)
+{
+    writeStartPicture("bild1.jpg", 100, 50, Qt::blue);
+    writeStartPicture("bild2.jpg", 10, 10, Qt::red);
+    start();
+    MainForm->zoomed->setValue(100);
+    MainForm->TransEd->setValue(100);
+    EXPECT_GT(qBlue(viewPixel(50, 25)), 240);
+    EXPECT_LT(qRed(viewPixel(50, 25)), 10);
+    EXPECT_EQ(viewPixel(150, 25), qRgb(255, 255, 255));
+    MainForm->ScrollBar1->setValue(-100);
+    EXPECT_LT(qRed(viewPixel(150, 25)), 10); // picture 1 moved 100 pixels to the right
+    EXPECT_EQ(viewPixel(50, 25), qRgb(255, 255, 255));
+}
+
+TEST_F(MainWindowView, AGraphicsFailureKeepsThePreviousViewAndShowsTheError)
+{
+    writeStartPicture("bild1.jpg", 300, 200, Qt::blue);
+    start();
+    messages.clear();
+    const QImage before = MainForm->PaintBox1->canvas().copy();
+    GdiPlus::failNext("GdipDrawImageRectRect", InvalidParameter);
+    MainForm->TransEd->setValue(0); // renders, and the drawing of picture 2 fails
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text,
+              "(GDI+ Error) One of the arguments passed to the method was not valid");
+    EXPECT_EQ(messages[0].type & kErrorBoxType, kErrorBoxType);
+    EXPECT_EQ(MainForm->PaintBox1->canvas(), before);
+    EXPECT_EQ(MainForm->TransEd->text(), "0"); // the value written before the error stays
+    MainForm->TransEd->setValue(10);           // the program goes on
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_NE(MainForm->PaintBox1->canvas(), before);
+}
+
+TEST_F(MainWindowView, SavingWritesTheExportCompositeWithItsMargins)
+{
+    writeStartPicture("bild1.jpg", 200, 100, Qt::blue);
+    start();
+    MainForm->zoomed->setValue(100);
+    MainForm->TransEd->setValue(100); // picture 2 invisible
+    RandForm->RandLEd->setValue(10);
+    RandForm->RandOEd->setValue(20);
+    RandForm->RandREd->setValue(30);
+    RandForm->RandUEd->setValue(40);
+    const QString target = dir.filePath("ergebnis");
+    QTimer::singleShot(50, [] { RandForm->BitBtn1->click(); });
+    QTimer::singleShot(300, [&] {
+        auto *name = MainForm->SaveDialog1->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(target);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const int renders = MainForm->renderCount;
+    MainForm->BildSpeichernBtn->click();
+    EXPECT_FALSE(MainForm->paintforexport);
+    EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size()); // the view again
+    EXPECT_GE(MainForm->renderCount, renders + 2);
+    const QImage saved(target + ".bmp");
+    ASSERT_FALSE(saved.isNull()) << texts().join("; ").toStdString();
+    EXPECT_EQ(saved.size(), QSize(240, 160));
+    EXPECT_EQ(saved.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_GT(qBlue(saved.pixel(12, 22)), 200);
+    EXPECT_LT(qRed(saved.pixel(12, 22)), 60);
+}
+
+TEST_F(MainWindowView, ATooLargeExportIsRefusedWithAMessage)
+{
+    start();
+    messages.clear();
+    MainForm->zoomed->setValue(30000); // 96000 x 96000 pixels
+    QTimer::singleShot(50, [] { RandForm->BitBtn1->click(); });
+    MainForm->BildSpeichernBtn->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains("zu groß")) << messages[0].text.toStdString();
+    EXPECT_FALSE(MainForm->paintforexport);
+    EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size());
 }
 
 } // namespace
