@@ -117,8 +117,10 @@ ColumnTable columnTable(Span visible, std::int64_t destW, std::int64_t srcX, std
     return t;
 }
 
-// Copies the table's source columns of one source row into the one-row image.
-template <int Bytes> void buildRow(BYTE *out, const BYTE *src, const ColumnTable &t)
+// Copies the table's source columns of one source row into the one-row image; `srcEnd`
+// is the end of the picture's rows.
+template <int Bytes>
+void buildRow(BYTE *out, const BYTE *src, const BYTE *srcEnd, const ColumnTable &t)
 {
     if (t.first > t.last)
         return;
@@ -130,9 +132,11 @@ template <int Bytes> void buildRow(BYTE *out, const BYTE *src, const ColumnTable
     const std::int32_t *col = t.offsets.data();
     std::int64_t j = t.first;
     if constexpr (Bytes == 3) {
-        // Four bytes at a time: the fourth is overwritten by the next pixel. The last pixel
-        // is copied on its own, so that nothing is read or written past the rows.
-        for (; j < t.last; ++j) {
+        // Four bytes at a time: the fourth is overwritten by the next pixel. The last pixel,
+        // and pixels whose fourth byte would lie past the picture's rows, are copied on
+        // their own.
+        const std::int64_t maxCol = (srcEnd - src) - 4;
+        for (; j < t.last && col[j] <= maxCol; ++j) {
             std::uint32_t pixel;
             std::memcpy(&pixel, src + col[j], 4);
             std::memcpy(out + j * 3, &pixel, 4);
@@ -188,7 +192,7 @@ void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW
             if (content == kOutside)
                 std::memset(row.poi, 0, std::size_t(row.bytew));
             else
-                buildRow<Bytes>(row.poi, pic.poi + off, cols);
+                buildRow<Bytes>(row.poi, pic.poi + off, pic.poi + h * pic.bytew, cols);
             held = content;
         }
         // A row that shows what the row above shows is copied from it on the device, which
