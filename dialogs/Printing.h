@@ -1,0 +1,42 @@
+// Printing a picture: laid out in the print layout dialog, then drawn on the program's
+// printer at the placement the dialog showed, in printer pixels. A printer without a
+// device of its own (no printer installed, or printing to a file) prints into a PDF file
+// that the user names.
+#pragma once
+
+#include "Pixlane.h"
+#include "PrintLayout.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace Printing {
+
+// Memory that one band of the printed picture may take while it is drawn: a page at
+// printer resolution is far larger, so it is drawn band by band.
+constexpr std::int64_t kBandBytes = 32 << 20;
+
+// The print command: copies `picture` into the print layout dialog, shows it and, when
+// the user confirms, prints. Every refusal and failure ends in a message box; a
+// cancelled dialog prints nothing and says nothing.
+void PrintPicture(const dib &picture, QWidget *parent);
+
+// Draws `picture` on one page of `device` where `options` place it on the device's page
+// (its paintable area, in device pixels), drawn into bands of at most `bandBytes` that
+// go onto the page one to one. Refuses an empty picture and pages or placements too
+// large to draw before it starts the page. Empty on success, else the message to show.
+QString PrintPage(QPaintDevice &device, const dib &picture, const PrintLayout::Options &options,
+                  std::int64_t bandBytes = kBandBytes);
+
+// Prints one page into the PDF file `fileName`, with the page layout and resolution of
+// `printer`. The file is written beside the target and renamed into place once complete,
+// so a failure leaves an existing file as it was. Empty on success, else the message.
+QString PrintToPdf(const QPrinter &printer, const dib &picture, const PrintLayout::Options &options,
+                   const QString &fileName);
+
+} // namespace Printing
