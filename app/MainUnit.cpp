@@ -405,10 +405,6 @@ void TMainForm::AboutBtnClick(QObject *)
     AboutBox->exec();
 }
 
-void TMainForm::OverlapBtnClick(QObject *) {}
-
-void TMainForm::OverLapBtn2Click(QObject *) {}
-
 void TMainForm::PaintBox1Paint(QObject *)
 {
     ++renderCount;
