@@ -136,7 +136,10 @@ void buildRow(BYTE *out, const BYTE *src, const BYTE *srcEnd, const ColumnTable 
         // and pixels whose fourth byte would lie past the picture's rows, are copied on
         // their own.
         const std::int64_t maxCol = (srcEnd - src) - 4;
-        for (; j < t.last && col[j] <= maxCol; ++j) {
+        std::int64_t wideEnd = t.last;
+        while (wideEnd > j && col[wideEnd - 1] > maxCol)
+            --wideEnd;
+        for (; j < wideEnd; ++j) {
             std::uint32_t pixel;
             std::memcpy(&pixel, src + col[j], 4);
             std::memcpy(out + j * 3, &pixel, 4);
