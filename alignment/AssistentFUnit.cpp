@@ -119,8 +119,6 @@ void TAssistentForm::FormShow(QObject *)
     if (first)
         return;
     first = true;
-    // The stored placement may have changed the size just now.
-    layoutControls();
     zoomed->setValue(
         ViewMath::fitZoom(ScrollBox1->width(), ScrollBox1->height(), DibWidth(di), DibHeight(di)));
 }
