@@ -10,6 +10,7 @@
 #include "PaintBox.h"
 #include "PictureFile.h"
 #include "PrinterSetup.h"
+#include "Printing.h"
 #include "RandFUnit.h"
 #include "SpinEdit.h"
 #include "ViewMath.h"
@@ -398,7 +399,12 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
         showMessage(QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(error));
 }
 
-void TMainForm::PrintBtnClick(QObject *) {}
+void TMainForm::PrintBtnClick(QObject *)
+{
+    // Temporary wiring: prints picture 1 until the composed view in export mode is handed
+    // over here.
+    Printing::PrintPicture(di, this);
+}
 
 void TMainForm::AboutBtnClick(QObject *)
 {

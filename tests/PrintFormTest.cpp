@@ -1,0 +1,785 @@
+#include "DrawDib.h"
+#include "FormStorage.h"
+#include "Gdi.h"
+#include "ImageLibrary.h"
+#include "MainUnit.h"
+#include "MessageBox.h"
+#include "PaintBox.h"
+#include "PrintFUnit.h"
+#include "PrintLayout.h"
+#include "PrinterSetup.h"
+#include "Printing.h"
+#include "SpinEdit.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A 24-bit picture made with the image library; freed with the test.
+struct Picture {
+    dib d{};
+    Picture(int w, int h, std::function<QColor(int x, int y)> color)
+    {
+        PxNewImage(&d, w, h, 24, nullptr, 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // Stored rows run bottom-up.
+                PxWritePixel(d, x, h - 1 - y, color(x, y).rgb() & 0xFFFFFF);
+            }
+        }
+    }
+    Picture(int w, int h, QColor c) : Picture(w, h, [c](int, int) { return c; }) {}
+    ~Picture() { PxFreeImage(d); }
+    Picture(const Picture &) = delete;
+    Picture &operator=(const Picture &) = delete;
+};
+
+// The bounding box of the pixels that match, or an empty rectangle.
+QRect boxOf(const QImage &image, const std::function<bool(QColor)> &match)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (match(image.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+bool isRed(QColor c)
+{
+    return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+}
+
+bool isWhite(QColor c)
+{
+    return c.red() == 255 && c.green() == 255 && c.blue() == 255;
+}
+
+// Runs `action` on the dialog of type T once it is the active modal window, polling the
+// event loop that the dialog's own exec runs; gives up after a few seconds.
+template <class T> void whenModal(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if ((dialog && dialog->isVisible()) || ++*tries > 250) {
+            timer->stop();
+            timer->deleteLater();
+            if (dialog)
+                action(dialog);
+        }
+    });
+    timer->start();
+}
+
+struct Message {
+    QString text;
+    UINT type;
+};
+
+// The windows as the program makes them, with the program's printer on a page of
+// 4800 x 6800 printer pixels (portrait) printing to PDF, and message boxes recorded.
+class PrintDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormStorage::openSettings()->clear();
+        previous = setMessageBoxHandler([this](const QString &t, const QString &, UINT type) {
+            messages.append(Message{t, type});
+        });
+        QPrinter &p = PrinterSetup::printer();
+        savedLayout = p.pageLayout();
+        savedResolution = p.resolution();
+        savedFormat = p.outputFormat();
+        savedFile = p.outputFileName();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        setPage(4800, 6800);
+        Windows::create();
+    }
+    void TearDown() override
+    {
+        Windows::destroy();
+        QPrinter &p = PrinterSetup::printer();
+        p.setOutputFormat(savedFormat);
+        p.setOutputFileName(savedFile);
+        p.setResolution(savedResolution);
+        p.setPageLayout(savedLayout);
+        setMessageBoxHandler(previous);
+    }
+
+    // The program's printer with a paintable page of w x h printer pixels.
+    static void setPage(int w, int h, QPageLayout::Orientation o = QPageLayout::Portrait)
+    {
+        QPrinter &p = PrinterSetup::printer();
+        p.setResolution(72);
+        const QSizeF points = o == QPageLayout::Portrait ? QSizeF(w, h) : QSizeF(h, w);
+        p.setPageLayout(QPageLayout(
+            QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch), o, QMarginsF()));
+        ASSERT_EQ(TPrintForm::printerPage(), QSize(w, h));
+    }
+
+    void showDialog(const dib &picture)
+    {
+        PrintForm->di = picture;
+        PrintForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(PrintForm));
+    }
+
+    static void typeInto(SpinEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->lineEdit()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e->lineEdit(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(e->lineEdit(), text);
+    }
+
+    static void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    const QImage &preview() const { return PrintForm->PrintPaintBox->canvas(); }
+    QRect redInPreview() const { return boxOf(preview(), isRed); }
+    QRect whiteInPreview() const
+    {
+        // The page: white, or covered by the picture.
+        return boxOf(preview(), [](QColor c) { return isWhite(c) || isRed(c); });
+    }
+
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Message &m : messages)
+            t << m.text;
+        return t;
+    }
+
+    Picture wide{800, 600, Qt::red};
+    QList<Message> messages;
+    MessageBoxHandler previous;
+    QPageLayout savedLayout;
+    int savedResolution = 0;
+    QPrinter::OutputFormat savedFormat = QPrinter::PdfFormat;
+    QString savedFile;
+};
+
+TEST_F(PrintDialog, ControlsSitWhereTheLayoutPutsThem)
+{
+    EXPECT_EQ(PrintForm->windowTitle(), "Bild drucken...");
+    EXPECT_EQ(PrintForm->size(), QSize(427, 328));
+    EXPECT_EQ(PrintForm->minimumSize(), PrintForm->maximumSize());
+    EXPECT_FALSE(PrintForm->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    const struct {
+        const char *name;
+        const char *parent;
+        QRect rect;
+        const char *caption;
+    } controls[] = {
+        {"Panel1", "PrintForm", {16, 24, 200, 225}, nullptr},
+        {"PrintPaintBox", "Panel1", {4, 17, 190, 190}, nullptr},
+        {"GroupBox1", "PrintForm", {232, 24, 185, 129}, nullptr},
+        {"UseFullCheck", "GroupBox1", {16, 24, 113, 17}, "Seite voll nutzen"},
+        {"UserdefCheck", "GroupBox1", {16, 48, 113, 17}, "Benutzerdefiniert"},
+        {"BreitEdit", "GroupBox1", {80, 72, 89, 22}, nullptr},
+        {"HochEdit", "PrintForm", {312, 120, 89, 22}, nullptr},
+        {"GroupBox2", "PrintForm", {232, 160, 185, 89}, nullptr},
+        {"SverhCheck", "GroupBox2", {8, 24, 169, 17}, "Seitenverhältnis beibehalten"},
+        {"ZentrCheck", "GroupBox2", {8, 48, 161, 17}, "Zentrierte Ausgabe"},
+        {"Bevel1", "PrintForm", {0, 264, 427, 16}, nullptr},
+        {"OkBitBtn1", "PrintForm", {29, 296, 89, 25}, "&OK"},
+        {"PrintSetupBtn", "PrintForm", {125, 296, 177, 25}, "Drucker &einrichten..."},
+        {"CancelBitBtn2", "PrintForm", {309, 296, 89, 25}, "A&bbrechen"},
+    };
+    for (const auto &c : controls) {
+        auto *w = PrintForm->findChild<QWidget *>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->parentWidget()->objectName(), c.parent) << c.name;
+        EXPECT_EQ(w->geometry(), c.rect) << c.name;
+        if (c.caption) {
+            EXPECT_EQ(qobject_cast<QAbstractButton *>(w)->text(), QString::fromUtf8(c.caption));
+        }
+    }
+    // Labels: at their place, at least as wide as laid out.
+    const struct {
+        const char *name;
+        QRect rect;
+        const char *text;
+        QWidget *buddy;
+    } labels[] = {
+        {"RxLabel1", {16, 0, 50, 13}, "Vorschau:", nullptr},
+        {"RxLabel2", {16, 72, 54, 13}, "Breite in %:", PrintForm->BreitEdit},
+        {"RxLabel3", {16, 96, 53, 13}, "Höhe in %:", PrintForm->HochEdit},
+    };
+    for (const auto &l : labels) {
+        auto *label = PrintForm->findChild<QLabel *>(l.name);
+        ASSERT_NE(label, nullptr) << l.name;
+        EXPECT_EQ(label->pos(), l.rect.topLeft()) << l.name;
+        EXPECT_GE(label->width(), l.rect.width()) << l.name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(l.text));
+        EXPECT_EQ(label->buddy(), l.buddy);
+    }
+    EXPECT_EQ(PrintForm->GroupBox1->title(), "Druckgröße");
+    EXPECT_EQ(PrintForm->GroupBox2->title(), "Druckoptionen");
+    EXPECT_TRUE(PrintForm->OkBitBtn1->isDefault());
+
+    // Settings at creation.
+    EXPECT_TRUE(PrintForm->UseFullCheck->isChecked());
+    EXPECT_FALSE(PrintForm->UserdefCheck->isChecked());
+    EXPECT_TRUE(PrintForm->SverhCheck->isChecked());
+    EXPECT_TRUE(PrintForm->ZentrCheck->isChecked());
+    EXPECT_FALSE(PrintForm->inedit);
+    for (SpinEdit *e : {PrintForm->BreitEdit, PrintForm->HochEdit}) {
+        EXPECT_EQ(e->text(), "50");
+        e->setValue(0);
+        EXPECT_EQ(e->text(), "1");
+        e->setValue(1000);
+        EXPECT_EQ(e->text(), "100");
+        e->stepUp();
+        EXPECT_EQ(e->text(), "100");
+    }
+
+    // Tab order through the controls that take the focus.
+    const QStringList order = {"OkBitBtn1",    "CancelBitBtn2", "PrintSetupBtn",
+                               "UseFullCheck", "UserdefCheck",  "BreitEdit",
+                               "SverhCheck",   "ZentrCheck",    "HochEdit"};
+    QStringList seen;
+    QWidget *w = PrintForm->OkBitBtn1;
+    do {
+        if (order.contains(w->objectName()) && !seen.contains(w->objectName()))
+            seen << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != PrintForm->OkBitBtn1);
+    EXPECT_EQ(seen, order);
+}
+
+TEST_F(PrintDialog, PreviewPlacesThePictureAsTheOptionsSay)
+{
+    Picture tall(600, 1200, Qt::red);
+    const struct {
+        const char *what;
+        const dib *picture;
+        std::function<void()> choose;
+        QRect picture_;
+    } cases[] = {
+        {"whole page, ratio, centred", &wide.d, [] {}, {28, 45, 134, 100}},
+        {"in the corner", &wide.d, [] { click(PrintForm->ZentrCheck); }, {28, 0, 134, 100}},
+        {"tall picture", &tall.d, [] {}, {47, 0, 95, 190}},
+        {"without ratio", &wide.d, [] { click(PrintForm->SverhCheck); }, {28, 0, 134, 190}},
+        {"50 % and 50 %, centred",
+         &wide.d,
+         [] {
+             click(PrintForm->SverhCheck);
+             PrintForm->HochEdit->setValue(50);
+             click(PrintForm->UserdefCheck);
+         },
+         {61, 47, 67, 95}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Windows::destroy();
+        Windows::create();
+        showDialog(*c.picture);
+        c.choose();
+        EXPECT_EQ(whiteInPreview(), QRect(28, 0, 134, 190));
+        EXPECT_EQ(redInPreview(), c.picture_);
+        // Around the page the preview shows the panel's face.
+        EXPECT_EQ(preview().pixelColor(0, 0), PrintForm->palette().color(QPalette::Button));
+    }
+}
+
+TEST_F(PrintDialog, PrinterSetupReshapesThePageAndRederivesTheHeight)
+{
+    showDialog(wide.d);
+    ASSERT_EQ(PrintForm->HochEdit->text(), "26");
+    bool setupShown = false;
+    // The user turns the paper in the printer setup, then cancels: the page is read afresh
+    // whatever the setup returns.
+    whenModal<QPrintDialog>([&](QPrintDialog *d) {
+        setupShown = true;
+        setPage(6800, 4800, QPageLayout::Landscape);
+        d->reject();
+    });
+    click(PrintForm->PrintSetupBtn);
+    EXPECT_TRUE(setupShown);
+    EXPECT_EQ(whiteInPreview(), QRect(0, 28, 190, 134));
+    EXPECT_EQ(PrintForm->HochEdit->text(), "53"); // 53.125 for a landscape page
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PrintDialog, EachLinkDerivesOneValueAndDrawsThePreviewOnce)
+{
+    showDialog(wide.d);
+    int heightChanges = 0, widthChanges = 0;
+    QObject::connect(PrintForm->HochEdit, &SpinEdit::changed, [&] { ++heightChanges; });
+    QObject::connect(PrintForm->BreitEdit, &SpinEdit::changed, [&] { ++widthChanges; });
+
+    const int drawn = PrintForm->previewCount;
+    PrintForm->BreitEdit->setValue(40);
+    EXPECT_EQ(PrintForm->HochEdit->text(), "21"); // 21.18
+    EXPECT_EQ(PrintForm->previewCount, drawn + 1);
+    EXPECT_EQ(heightChanges, 1);
+    EXPECT_EQ(widthChanges, 1);
+    EXPECT_FALSE(PrintForm->inedit);
+
+    PrintForm->HochEdit->setValue(50);
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "94"); // 94.44
+    EXPECT_EQ(PrintForm->previewCount, drawn + 2);
+    EXPECT_EQ(heightChanges, 2);
+    EXPECT_EQ(widthChanges, 2);
+}
+
+TEST_F(PrintDialog, LinkExamplesWithTheRatioKept)
+{
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        const char *width;
+        const char *height;
+    } cases[] = {
+        {"width 50 gives height 26", [] { typeInto(PrintForm->BreitEdit, "50"); }, "50", "26"},
+        {"typed height 50 gives width 94", [] { typeInto(PrintForm->HochEdit, "50"); }, "94", "50"},
+        {"the next drawing outside a link re-derives the height 49",
+         [] {
+             typeInto(PrintForm->HochEdit, "50");
+             PrintForm->PrintPaintBox->repaint();
+         },
+         "94", "49"},
+        {"an empty width counts as 1", [] { typeInto(PrintForm->BreitEdit, ""); }, "", "1"},
+        {"a typed width beyond 100 is used as typed", [] { typeInto(PrintForm->BreitEdit, "150"); },
+         "150", "79"},
+        {"choosing the percentages re-derives the height",
+         [] {
+             typeInto(PrintForm->HochEdit, "50");
+             click(PrintForm->UserdefCheck);
+         },
+         "94", "49"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Windows::destroy();
+        Windows::create();
+        showDialog(wide.d);
+        c.act();
+        EXPECT_EQ(PrintForm->BreitEdit->text(), c.width);
+        EXPECT_EQ(PrintForm->HochEdit->text(), c.height);
+    }
+}
+
+TEST_F(PrintDialog, AtTheLimitsTheOtherValueIsClampedAndTheEditedOneStays)
+{
+    Picture slim(100, 2000, Qt::red);
+    showDialog(slim.d);
+    PrintForm->BreitEdit->setValue(50); // height 705.88
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "50");
+    EXPECT_EQ(PrintForm->HochEdit->text(), "100");
+    PrintForm->HochEdit->setValue(1); // width 0.14
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "1");
+    EXPECT_EQ(PrintForm->HochEdit->text(), "1");
+    EXPECT_FALSE(PrintForm->inedit);
+}
+
+TEST_F(PrintDialog, WithoutTheRatioThePercentagesAreIndependent)
+{
+    showDialog(wide.d);
+    click(PrintForm->SverhCheck);
+    click(PrintForm->UserdefCheck);
+    const int drawn = PrintForm->previewCount;
+    PrintForm->BreitEdit->setValue(30);
+    EXPECT_EQ(PrintForm->HochEdit->text(), "26");
+    EXPECT_EQ(PrintForm->previewCount, drawn + 1);
+    typeInto(PrintForm->HochEdit, "10");
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "30");
+    // 30 % of 134 is 40.2, 10 % of 190 is 19: centred on the page.
+    EXPECT_EQ(redInPreview(), QRect(75, 85, 40, 19));
+}
+
+TEST_F(PrintDialog, StoredPercentagesComeBackThroughTheLinks)
+{
+    {
+        const auto s = FormStorage::openSettings();
+        s->setValue("TPrintForm/BreitEdit.Value", 50);
+        s->setValue("TPrintForm/HochEdit.Value", 26);
+    }
+    showDialog(wide.d);
+    // The width changes no text; the height 26 derives the width 49, from which the
+    // show handler derives the height 25.
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "49");
+    EXPECT_EQ(PrintForm->HochEdit->text(), "25");
+}
+
+TEST_F(PrintDialog, EveryWayOfClosingKeepsAndStoresThePercentages)
+{
+    const struct {
+        const char *what;
+        std::function<void()> close;
+        int result;
+    } cases[] = {
+        {"OK", [] { click(PrintForm->OkBitBtn1); }, QDialog::Accepted},
+        {"Cancel", [] { click(PrintForm->CancelBitBtn2); }, QDialog::Rejected},
+        {"Esc", [] { QTest::keyClick(PrintForm, Qt::Key_Escape); }, QDialog::Rejected},
+        {"close box", [] { PrintForm->close(); }, QDialog::Rejected},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FormStorage::openSettings()->clear();
+        Windows::destroy();
+        Windows::create();
+        showDialog(wide.d);
+        click(PrintForm->ZentrCheck);
+        PrintForm->BreitEdit->setValue(30); // height 15.88
+        c.close();
+        EXPECT_FALSE(PrintForm->isVisible());
+        EXPECT_EQ(PrintForm->result(), c.result);
+        EXPECT_EQ(PrintForm->HochEdit->text(), "15");
+        EXPECT_FALSE(PrintForm->ZentrCheck->isChecked());
+        const auto s = FormStorage::openSettings();
+        EXPECT_EQ(s->value("TPrintForm/BreitEdit.Value").toInt(), 30);
+        EXPECT_EQ(s->value("TPrintForm/HochEdit.Value").toInt(), 15);
+        // Shown again: the same values, the options as left.
+        showDialog(wide.d);
+        EXPECT_EQ(PrintForm->BreitEdit->text(), "30");
+        EXPECT_EQ(PrintForm->HochEdit->text(), "15");
+        EXPECT_FALSE(PrintForm->ZentrCheck->isChecked());
+    }
+}
+
+TEST_F(PrintDialog, ConfirmingWhileTypingLimitsTheTypedValue)
+{
+    showDialog(wide.d);
+    typeInto(PrintForm->BreitEdit, "150");
+    ASSERT_EQ(PrintForm->HochEdit->text(), "79");
+    QTest::keyClick(PrintForm->BreitEdit->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(PrintForm->result(), QDialog::Accepted);
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "100");
+    EXPECT_EQ(PrintForm->HochEdit->text(), "52"); // 52.94
+    EXPECT_EQ(FormStorage::openSettings()->value("TPrintForm/BreitEdit.Value").toInt(), 100);
+}
+
+TEST_F(PrintDialog, AnEmptyPictureShowsThePageAlone)
+{
+    showDialog(dib{});
+    EXPECT_EQ(whiteInPreview(), QRect(28, 0, 134, 190));
+    EXPECT_TRUE(redInPreview().isEmpty());
+    PrintForm->BreitEdit->setValue(70);
+    EXPECT_EQ(PrintForm->HochEdit->text(), "50"); // nothing to derive from
+    click(PrintForm->UserdefCheck);
+    click(PrintForm->SverhCheck);
+    EXPECT_TRUE(redInPreview().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PrintDialog, APrinterWithoutAPageLeavesThePreviewEmpty)
+{
+    PrinterSetup::printer().setPageLayout(QPageLayout(QPageSize(QSizeF(100, 100), QPageSize::Point),
+                                                      QPageLayout::Portrait,
+                                                      QMarginsF(50, 50, 50, 50)));
+    showDialog(wide.d);
+    EXPECT_TRUE(whiteInPreview().isEmpty());
+    EXPECT_EQ(PrintForm->HochEdit->text(), "50");
+}
+
+// ---- Printing -------------------------------------------------------------------------
+
+// A picture whose every pixel differs from its neighbours, so that a shifted row or
+// column shows.
+QColor pattern(int x, int y)
+{
+    return QColor((x * 37) % 256, (y * 59) % 256, (x * 11 + y * 7) % 256);
+}
+
+TEST(PrintPage, BandsDrawExactlyWhatOneDrawingOfTheWholePageDraws)
+{
+    Picture pic(37, 23, pattern);
+    const QSize pageSize(300, 420);
+    const struct {
+        const char *what;
+        PrintLayout::Options o;
+    } cases[] = {
+        {"whole page, ratio", {}},
+        {"whole page, stretched", {.keepRatio = false}},
+        {"73 % x 41 %, corner",
+         {.useFullPage = false, .centred = false, .widthPercent = 73, .heightPercent = 41}},
+        {"beyond the page", {.useFullPage = false, .widthPercent = 130, .heightPercent = 170}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(pageSize, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        // Bands of 7 rows of the page's width: many of them, the last one shorter.
+        ASSERT_EQ(Printing::PrintPage(page, pic.d, c.o, 7 * 4 * 300), QString());
+
+        QImage whole(pageSize, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        const PrintLayout::Rect r =
+            PrintLayout::picturePlacement({0, 0, pageSize.width(), pageSize.height()}, 37, 23, c.o);
+        const HDC dc = Gdi::createPrinterDC(&whole);
+        DrawDib(dc, int(r.x), int(r.y), int(r.w), int(r.h), pic.d, 0, 0, 37, 23, false, SRCCOPY);
+        Gdi::releaseDC(dc);
+        EXPECT_TRUE(page == whole);
+    }
+}
+
+TEST(PrintPage, RefusesWhatItCannotPrint)
+{
+    Picture pic(8, 8, Qt::red);
+    QImage page(50, 50, QImage::Format_RGB32);
+    EXPECT_EQ(Printing::PrintPage(page, dib{}, {}), "Es ist kein Bild zum Drucken da.");
+    EXPECT_TRUE(Printing::PrintPage(page, pic.d, {}, 3).contains("zu groß"));
+    QImage wide(int(PrintLayout::kMaxPageSide) + 1, 1, QImage::Format_RGB32);
+    EXPECT_TRUE(Printing::PrintPage(wide, pic.d, {}).startsWith("Die Druckseite ist mit 100001"));
+}
+
+// A PDF printer with a page of 400 x 600 points at 144 dpi: 800 x 1200 printer pixels,
+// margins of 72 left, 36 top, 36 right and 72 bottom, so a paintable page of 692 x 1092
+// that starts at (72, 36) on the paper.
+class PdfPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+        if (pdftoppm.isEmpty())
+            GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to read the printed page";
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(144);
+        printer.setPageLayout(QPageLayout(
+            QPageSize(QSizeF(400, 600), QPageSize::Point, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF(36, 18, 18, 36), QPageLayout::Point));
+    }
+
+    // The printed page rasterised at `dpi`: at 72 dpi a raster pixel is two printer
+    // pixels, at 144 dpi one.
+    QImage rasterise(const QString &pdf, int dpi = 72)
+    {
+        const QString out = dir.filePath("page");
+        QProcess p;
+        p.start(pdftoppm, {"-r", QString::number(dpi), "-png", "-singlefile", pdf, out});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QImage(out + ".png");
+    }
+
+    QTemporaryDir dir;
+    QString pdftoppm;
+    QPrinter printer{QPrinter::HighResolution};
+    Picture red{800, 600, Qt::red};
+};
+
+TEST_F(PdfPrint, ThePictureLandsWhereTheDialogPlacesIt)
+{
+    ASSERT_EQ(printer.width(), 692);
+    ASSERT_EQ(printer.height(), 1092);
+    const struct {
+        const char *what;
+        QPageLayout::Orientation orientation;
+        PrintLayout::Options o;
+        QRect onPage; // in printer pixels of the paintable page
+    } cases[] = {
+        // 692 * 600 / 800 = 519 high, (1092 - 519) / 2 = 286 down.
+        {"whole page, ratio, centred", QPageLayout::Portrait, {}, {0, 286, 692, 519}},
+        {"whole page, ratio, corner", QPageLayout::Portrait, {.centred = false}, {0, 0, 692, 519}},
+        {"whole page, stretched", QPageLayout::Portrait, {.keepRatio = false}, {0, 0, 692, 1092}},
+        // 40 % of 692 is 276.8, 30 % of 1092 is 327.6.
+        {"40 % x 30 %, centred",
+         QPageLayout::Portrait,
+         {.useFullPage = false, .widthPercent = 40, .heightPercent = 30},
+         {207, 382, 277, 328}},
+        {"40 % x 30 %, corner",
+         QPageLayout::Portrait,
+         {.useFullPage = false, .centred = false, .widthPercent = 40, .heightPercent = 30},
+         {0, 0, 277, 328}},
+        // Landscape: 1092 x 692; the height fills, 692 * 800 / 600 = 922 wide.
+        {"landscape, whole page, ratio", QPageLayout::Landscape, {}, {85, 0, 922, 692}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        printer.setPageOrientation(c.orientation);
+        const QString pdf = dir.filePath("print.pdf");
+        ASSERT_EQ(Printing::PrintToPdf(printer, red.d, c.o, pdf), QString());
+        const QImage raster = rasterise(pdf);
+        ASSERT_FALSE(raster.isNull());
+        const QSize paper =
+            c.orientation == QPageLayout::Portrait ? QSize(400, 600) : QSize(600, 400);
+        ASSERT_EQ(raster.size(), paper); // 72 dpi: one raster pixel a point
+
+        // Printer pixels to raster pixels: half of them, from the paper's corner. The
+        // margins go with the paper's orientation.
+        const QPoint margin(72, 36);
+        const QRectF want((margin.x() + c.onPage.x()) / 2.0, (margin.y() + c.onPage.y()) / 2.0,
+                          c.onPage.width() / 2.0, c.onPage.height() / 2.0);
+        const QRect got = boxOf(raster, isRed);
+        EXPECT_NEAR(got.left(), want.left(), 1.0);
+        EXPECT_NEAR(got.top(), want.top(), 1.0);
+        EXPECT_NEAR(got.right() + 1, want.right(), 1.0);
+        EXPECT_NEAR(got.bottom() + 1, want.bottom(), 1.0);
+    }
+}
+
+TEST_F(PdfPrint, BandsLeaveNoSeamsOnThePaper)
+{
+    // The stretched picture in bands of 5 printer rows.
+    const QString pdf = dir.filePath("bands.pdf");
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QPdfWriter writer(&file);
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        ASSERT_EQ(Printing::PrintPage(writer, red.d, {.keepRatio = false}, 5 * 4 * 692), QString());
+    }
+    // One raster pixel a printer pixel. The reader may round the picture's edges
+    // outward by a pixel; inside, every pixel is the picture's.
+    const QImage raster = rasterise(pdf, 144);
+    const QRect box = boxOf(raster, isRed);
+    EXPECT_LE((box.topLeft() - QPoint(72, 36)).manhattanLength(), 2);
+    EXPECT_LE((box.bottomRight() - QPoint(72 + 691, 36 + 1091)).manhattanLength(), 2);
+    const QRect inner = box.adjusted(1, 1, -1, -1);
+    int pale = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            pale += isRed(raster.pixelColor(x, y)) ? 0 : 1;
+    }
+    EXPECT_EQ(pale, 0);
+}
+
+TEST_F(PdfPrint, AFailedPrintLeavesAnExistingFileAsItWas)
+{
+    const QString target = dir.filePath("old.pdf");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier print");
+    }
+    // A page far too large for printing.
+    printer.setResolution(1200);
+    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(120, 120), QPageSize::Inch),
+                                      QPageLayout::Portrait, QMarginsF()));
+    const QString error = Printing::PrintToPdf(printer, red.d, {}, target);
+    EXPECT_TRUE(error.contains("zu groß")) << error.toStdString();
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "the earlier print");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.pdf"});
+
+    // Nothing to print: refused the same way.
+    EXPECT_EQ(Printing::PrintToPdf(printer, dib{}, {}, target), "Es ist kein Bild zum Drucken da.");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.pdf"});
+}
+
+TEST_F(PdfPrint, AFolderThatDoesNotExistIsReported)
+{
+    const QString target = dir.filePath("missing/print.pdf");
+    const QString error = Printing::PrintToPdf(printer, red.d, {}, target);
+    EXPECT_TRUE(error.startsWith("Die PDF-Datei")) << error.toStdString();
+    EXPECT_TRUE(error.contains("missing")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+// ---- The print command ----------------------------------------------------------------
+
+class PrintCommand : public PrintDialog {
+protected:
+    void SetUp() override
+    {
+        PrintDialog::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        setPage(400, 300); // at 72 dpi: a small page, quickly printed
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        messages.clear(); // the start pictures are missing
+    }
+
+    // Names the PDF file in the file dialog, as a user types it.
+    void choosePdf(const QString &path)
+    {
+        whenModal<QFileDialog>([path](QFileDialog *d) {
+            auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
+{
+    bool laidOut = false;
+    whenModal<TPrintForm>([&](TPrintForm *f) {
+        laidOut = DibWidth(f->di) == 320;
+        click(f->OkBitBtn1);
+    });
+    const QString target = dir.filePath("druck");
+    choosePdf(target);
+    click(MainForm->PrintBtn);
+    EXPECT_TRUE(laidOut);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("; ").toStdString();
+    QFile pdf(target + ".pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    // The dialog's copy of the picture does not outlive the print.
+    EXPECT_EQ(PrintForm->di.pmi, nullptr);
+    EXPECT_EQ(PrinterSetup::printer().outputFileName(), target + ".pdf");
+}
+
+TEST_F(PrintCommand, CancellingEitherDialogPrintsNothing)
+{
+    whenModal<TPrintForm>([](TPrintForm *f) { click(f->CancelBitBtn2); });
+    click(MainForm->PrintBtn);
+
+    whenModal<TPrintForm>([](TPrintForm *f) { click(f->OkBitBtn1); });
+    whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    click(MainForm->PrintBtn);
+
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PrintCommand, RefusalsAndFailuresEndInAMessage)
+{
+    Printing::PrintPicture(dib{}, MainForm);
+    EXPECT_FALSE(PrintForm->isVisible());
+    ASSERT_EQ(texts(), QStringList{"Es ist kein Bild zum Drucken da."});
+
+    // A page too large to print: refused after the layout, with nothing written.
+    messages.clear();
+    PrinterSetup::printer().setResolution(1200);
+    PrinterSetup::printer().setPageLayout(QPageLayout(QPageSize(QSizeF(120, 120), QPageSize::Inch),
+                                                      QPageLayout::Portrait, QMarginsF()));
+    whenModal<TPrintForm>([](TPrintForm *f) { click(f->OkBitBtn1); });
+    choosePdf(dir.filePath("gross.pdf"));
+    click(MainForm->PrintBtn);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains("zu groß"));
+    EXPECT_EQ(messages[0].type & MB_ICONERROR, MB_ICONERROR);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+} // namespace
