@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 
 namespace AffineImageDraw {
@@ -29,6 +37,7 @@ public:
     }
 
     const std::uint8_t *row(int y) const { return m_s.pixels + m_s.stride * (m_s.height - 1 - y); }
+    const std::uint32_t *table() const { return m_table.data(); }
 
     std::uint32_t at(const std::uint8_t *row, int x) const
     {
@@ -57,6 +66,319 @@ private:
     std::array<std::uint32_t, 256> m_table{};
 };
 
+// Bilinear mix of four 0x00RRGGBB pixels with weights out of 256, two channels at a time.
+inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w)
+{
+    const std::uint32_t rb = ((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w) >> 8;
+    const std::uint32_t g = ((a & 0x00FF00u) * (256 - w) + (b & 0x00FF00u) * w) >> 8;
+    return (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+inline std::uint32_t sample(const Reader &r, int x0, int y0, int x1, int y1, int wx, int wy)
+{
+    const std::uint8_t *row0 = r.row(y0), *row1 = r.row(y1);
+    const std::uint32_t top = lerp(r.at(row0, x0), r.at(row0, x1), std::uint32_t(wx));
+    const std::uint32_t bottom = lerp(r.at(row1, x0), r.at(row1, x1), std::uint32_t(wx));
+    return lerp(top, bottom, std::uint32_t(wy));
+}
+
+// `c` over `below` with a weight out of 256, the result opaque.
+inline std::uint32_t blend(std::uint32_t c, std::uint32_t below, int weight)
+{
+    return 0xFF000000u | lerp(below, c, std::uint32_t(weight));
+}
+
+std::uint32_t adjusted(std::uint32_t c, const ColorAdjust &a)
+{
+    std::uint32_t out = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const float v = float(c >> (8 * ch) & 0xFF) * a.gain[ch] + a.offset[ch] * 255.0f;
+        out |= std::uint32_t(std::lround(std::clamp(v, 0.0f, 255.0f))) << (8 * ch);
+    }
+    return out;
+}
+
+#ifdef __SSE2__
+// Horizontal weights for each fraction w: lanes 0-3 hold 256 - w, lanes 4-7 hold w.
+struct HorizontalWeights {
+    __m128i w[257];
+    HorizontalWeights()
+    {
+        for (int i = 0; i <= 256; ++i)
+            w[i] = _mm_set_epi16(short(i), short(i), short(i), short(i), short(256 - i),
+                                 short(256 - i), short(256 - i), short(256 - i));
+    }
+};
+const HorizontalWeights kHorizontal;
+
+// Bilinear mix and blend over `below`, all channels at once in 16-bit lanes: vertical
+// first (both columns together), then horizontal. `weight` and `rest` are the blend's
+// weight and 256 minus it, broadcast.
+inline std::uint32_t bilinearBlendSse2(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10,
+                                       std::uint32_t p11, std::uint32_t wx, std::uint32_t wy,
+                                       std::uint32_t below, __m128i weight, __m128i rest)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes 0-3: the left pixel, lanes 4-7: the right one.
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
+    const __m128i wb = _mm_set1_epi16(short(wy));
+    const __m128i wt = _mm_sub_epi16(_mm_set1_epi16(256), wb);
+    __m128i v =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wt), _mm_mullo_epi16(bottom, wb)), 8);
+    v = _mm_mullo_epi16(v, kHorizontal.w[wx]);
+    v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(below)), zero);
+    const __m128i out =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, weight), _mm_mullo_epi16(d, rest)), 8);
+    return 0xFF000000u | std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+}
+#endif
+
+// A run of pixels wholly inside the picture, with the source position of the first one
+// and its steps, in 1/65536 source pixels.
+struct Span {
+    std::uint32_t *line;
+    int first, last;
+    std::int64_t U, V, dU, dV;
+    std::int64_t loU, hiU, loV, hiV; // sample positions allowed
+    int weight;
+};
+
+// Reads four bytes where three hold the pixel: only where a fourth byte of the picture
+// follows, that is never at a row's last pixel.
+inline std::uint32_t pixel24Wide(const std::uint8_t *row, int x)
+{
+    std::uint32_t v;
+    std::memcpy(&v, row + 3 * std::ptrdiff_t(x), 4);
+    return v & 0xFFFFFFu;
+}
+
+template <int Bits, bool Wide = false>
+inline std::uint32_t pixelAt(const std::uint8_t *row, int x, const std::uint32_t *table)
+{
+    if constexpr (Bits == 24 && Wide) {
+        return pixel24Wide(row, x);
+    } else if constexpr (Bits == 24) {
+        const std::uint8_t *p = row + 3 * std::ptrdiff_t(x);
+        return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    } else if constexpr (Bits == 8) {
+        return table[row[x]];
+    } else {
+        const std::uint8_t *p = row + 4 * std::ptrdiff_t(x);
+        return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    }
+}
+
+// The hot loop. Where the whole run samples inside the picture (the position and the
+// next pixel to the right and below stay in it), no clamping is needed.
+template <int Bits, bool Clamp>
+void spanLoop(const Source &s, const std::uint32_t *table, const Span &sp)
+{
+    const std::uint8_t *top = s.pixels + s.stride * (s.height - 1);
+    const std::ptrdiff_t stride = std::ptrdiff_t(s.stride);
+    const int maxX = int(sp.hiU >> 16), maxY = int(sp.hiV >> 16);
+    std::int64_t U = sp.U, V = sp.V;
+#ifdef __SSE2__
+    const __m128i weight = _mm_set1_epi16(short(sp.weight));
+    const __m128i rest = _mm_set1_epi16(short(256 - sp.weight));
+#endif
+    for (int X = sp.first; X <= sp.last; ++X, U += sp.dU, V += sp.dV) {
+        std::int64_t cu = U, cv = V;
+        int x1step = 1, y1step = 1;
+        if constexpr (Clamp) {
+            cu = std::clamp(U, sp.loU, sp.hiU);
+            cv = std::clamp(V, sp.loV, sp.hiV);
+            x1step = int(cu >> 16) < maxX ? 1 : 0;
+            y1step = int(cv >> 16) < maxY ? 1 : 0;
+        }
+        const int ix = int(cu >> 16), iy = int(cv >> 16);
+        const std::uint8_t *row0 = top - stride * iy;
+        const std::uint8_t *row1 = row0 - stride * y1step;
+        const std::uint32_t wx = std::uint32_t(cu >> 8) & 0xFF, wy = std::uint32_t(cv >> 8) & 0xFF;
+        // Unclamped runs never reach the last column, so a wide read stays in the row.
+        constexpr bool wide = !Clamp;
+        const std::uint32_t p00 = pixelAt<Bits, wide>(row0, ix, table);
+        const std::uint32_t p01 = pixelAt<Bits, wide>(row0, ix + x1step, table);
+        const std::uint32_t p10 = pixelAt<Bits, wide>(row1, ix, table);
+        const std::uint32_t p11 = pixelAt<Bits, wide>(row1, ix + x1step, table);
+#ifdef __SSE2__
+        sp.line[X] = bilinearBlendSse2(p00, p01, p10, p11, wx, wy, sp.line[X], weight, rest);
+        continue;
+#endif
+        const std::uint32_t a = lerp(p00, p01, wx);
+        const std::uint32_t b = lerp(p10, p11, wx);
+        sp.line[X] = blend(lerp(a, b, wy), sp.line[X], sp.weight);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MOTIVO_AVX2_SPANS 1
+// Each pixel's 8-bit fraction copied into both 16-bit halves of its 32-bit lane, then into
+// the four channel lanes of that pixel (pixels 0, 1, 4, 5 or, high, 2, 3, 6, 7).
+__attribute__((target("avx2"))) inline __m256i spreadAvx2(__m256i frac, int high)
+{
+    const __m256i pair = _mm256_or_si256(frac, _mm256_slli_epi32(frac, 16));
+    return high ? _mm256_unpackhi_epi32(pair, pair) : _mm256_unpacklo_epi32(pair, pair);
+}
+
+// (a (256 - w) + b w) >> 8 in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i a, __m256i b, __m256i w,
+                                                       __m256i v256)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(v256, w)),
+                                              _mm256_mullo_epi16(b, w)),
+                             8);
+}
+
+// The bytes of pixels 0, 1, 4, 5 or, high, 2, 3, 6, 7 in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i widenAvx2(__m256i p, int high)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return high ? _mm256_unpackhi_epi8(p, zero) : _mm256_unpacklo_epi8(p, zero);
+}
+
+// Eight pixels at a time of an unclamped run over a 24-bit picture: the four neighbours
+// gathered with wide reads, then the same 16-bit arithmetic as bilinearBlendSse2.
+// Returns the number of pixels done (a multiple of 8).
+__attribute__((target("avx2"))) int spanAvx2(const Source &s, const Span &sp)
+{
+    const int count = (sp.last - sp.first + 1) & ~7;
+    if (count == 0)
+        return 0;
+    const int stride = int(s.stride);
+    const int topOffset = int(s.stride * (s.height - 1));
+    const auto *base = reinterpret_cast<const int *>(s.pixels);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i dU8 = _mm256_set1_epi32(int(std::uint32_t(sp.dU * 8)));
+    const __m256i dV8 = _mm256_set1_epi32(int(std::uint32_t(sp.dV * 8)));
+    __m256i U =
+        _mm256_add_epi32(_mm256_set1_epi32(int(std::uint32_t(sp.U))),
+                         _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(std::uint32_t(sp.dU)))));
+    __m256i V =
+        _mm256_add_epi32(_mm256_set1_epi32(int(std::uint32_t(sp.V))),
+                         _mm256_mullo_epi32(steps, _mm256_set1_epi32(int(std::uint32_t(sp.dV)))));
+    const __m256i v256 = _mm256_set1_epi16(256);
+    const __m256i weight = _mm256_set1_epi16(short(sp.weight));
+    const __m256i rest = _mm256_set1_epi16(short(256 - sp.weight));
+    const __m256i vStride = _mm256_set1_epi32(stride);
+    const __m256i vTop = _mm256_set1_epi32(topOffset);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    for (int i = 0; i < count; i += 8) {
+        const __m256i ix = _mm256_srli_epi32(U, 16), iy = _mm256_srli_epi32(V, 16);
+        const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(U, 8), _mm256_set1_epi32(0xFF));
+        const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(V, 8), _mm256_set1_epi32(0xFF));
+        const __m256i off =
+            _mm256_add_epi32(_mm256_sub_epi32(vTop, _mm256_mullo_epi32(iy, vStride)),
+                             _mm256_add_epi32(ix, _mm256_add_epi32(ix, ix)));
+        const __m256i offBelow = _mm256_sub_epi32(off, vStride);
+        const __m256i p00 = _mm256_i32gather_epi32(base, off, 1);
+        const __m256i p01 =
+            _mm256_i32gather_epi32(base, _mm256_add_epi32(off, _mm256_set1_epi32(3)), 1);
+        const __m256i p10 = _mm256_i32gather_epi32(base, offBelow, 1);
+        const __m256i p11 =
+            _mm256_i32gather_epi32(base, _mm256_add_epi32(offBelow, _mm256_set1_epi32(3)), 1);
+        std::uint32_t *dst = sp.line + sp.first + i;
+        const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
+        __m256i halves[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i wxs = spreadAvx2(wx, h), wys = spreadAvx2(wy, h);
+            const __m256i top = mixAvx2(widenAvx2(p00, h), widenAvx2(p01, h), wxs, v256);
+            const __m256i bottom = mixAvx2(widenAvx2(p10, h), widenAvx2(p11, h), wxs, v256);
+            const __m256i c = mixAvx2(top, bottom, wys, v256);
+            const __m256i d = widenAvx2(below, h);
+            halves[h] = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(c, weight), _mm256_mullo_epi16(d, rest)), 8);
+        }
+        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(halves[0], halves[1]), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), out);
+        U = _mm256_add_epi32(U, dU8);
+        V = _mm256_add_epi32(V, dV8);
+    }
+    return count;
+}
+
+bool g_vectorPaths = true;
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_vectorPaths;
+}
+#endif
+
+// The steps k in [0, n] at which lo <= start + k * step < hi, as [first, last]; empty
+// when first > last.
+std::pair<std::int64_t, std::int64_t> stepsWithin(std::int64_t start, std::int64_t step,
+                                                  std::int64_t n, std::int64_t lo, std::int64_t hi)
+{
+    auto inside = [&](std::int64_t k) {
+        const std::int64_t v = start + k * step;
+        return v >= lo && v < hi;
+    };
+    if (step == 0)
+        return inside(0) ? std::pair{std::int64_t(0), n}
+                         : std::pair{std::int64_t(1), std::int64_t(0)};
+    // Estimate the bounds, then correct them by exact tests.
+    double a = double(lo - start) / double(step), b = double(hi - 1 - start) / double(step);
+    if (a > b)
+        std::swap(a, b);
+    std::int64_t first = std::max<std::int64_t>(0, std::int64_t(std::ceil(std::max(a, -1.0))));
+    std::int64_t last =
+        std::min<std::int64_t>(n, std::int64_t(std::floor(std::min(b, double(n) + 1))));
+    while (first > 0 && inside(first - 1))
+        --first;
+    while (first <= last && !inside(first))
+        ++first;
+    while (last < n && inside(last + 1))
+        ++last;
+    while (last >= first && !inside(last))
+        --last;
+    return {first, last};
+}
+
+template <int Bits> void spanFor(const Source &s, const std::uint32_t *table, const Span &sp)
+{
+    // Where the pixel to the right is not the last of its row (see the wide reads) and the
+    // one below exists, no clamping is needed: that middle part runs the fast loop.
+    const std::int64_t n = sp.last - sp.first;
+    const auto [u0, u1] = stepsWithin(sp.U, sp.dU, n, sp.loU, sp.hiU - 65536);
+    const auto [v0, v1] = stepsWithin(sp.V, sp.dV, n, sp.loV, sp.hiV);
+    const std::int64_t k0 = std::max(u0, v0), k1 = std::min(u1, v1);
+    if (k0 > k1) {
+        spanLoop<Bits, true>(s, table, sp);
+        return;
+    }
+    Span part = sp;
+    if (k0 > 0) {
+        part.last = sp.first + int(k0) - 1;
+        spanLoop<Bits, true>(s, table, part);
+    }
+    part.first = sp.first + int(k0);
+    part.last = sp.first + int(k1);
+    part.U = sp.U + k0 * sp.dU;
+    part.V = sp.V + k0 * sp.dV;
+#ifdef MOTIVO_AVX2_SPANS
+    // Positions fit 32 bits (sides below 65536), offsets too (pictures below 2 GiB).
+    if (Bits == 24 && hasAvx2() && s.stride * s.height < (std::int64_t(1) << 31)) {
+        const int done = spanAvx2(s, part);
+        part.first += done;
+        part.U += done * sp.dU;
+        part.V += done * sp.dV;
+    }
+#endif
+    spanLoop<Bits, false>(s, table, part);
+    if (k1 < n) {
+        part.first = sp.first + int(k1) + 1;
+        part.last = sp.last;
+        part.U = sp.U + (k1 + 1) * sp.dU;
+        part.V = sp.V + (k1 + 1) * sp.dV;
+        spanLoop<Bits, true>(s, table, part);
+    }
+}
+
 bool supported(const Source &s)
 {
     return s.pixels && s.width > 0 && s.height > 0 && s.stride > 0 &&
@@ -79,7 +401,58 @@ void limitSpan(double a, double b, double t, double &lo, double &hi)
         hi = lo - 1; // never
 }
 
+void drawSpan(const Source &s, const Reader &reader, const Span &sp)
+{
+    switch (s.bits) {
+    case 24:
+        spanFor<24>(s, reader.table(), sp);
+        break;
+    case 32:
+        spanFor<32>(s, reader.table(), sp);
+        break;
+    case 8:
+        spanFor<8>(s, reader.table(), sp);
+        break;
+    default: { // 1 and 4 bits: rare, through the general reader
+        std::int64_t U = sp.U, V = sp.V;
+        const int maxX = int(sp.hiU >> 16), maxY = int(sp.hiV >> 16);
+        for (int X = sp.first; X <= sp.last; ++X, U += sp.dU, V += sp.dV) {
+            const std::int64_t cu = std::clamp(U, sp.loU, sp.hiU),
+                               cv = std::clamp(V, sp.loV, sp.hiV);
+            const int ix = int(cu >> 16), iy = int(cv >> 16);
+            const std::uint32_t c =
+                sample(reader, ix, iy, std::min(ix + 1, maxX), std::min(iy + 1, maxY),
+                       int(cu >> 8) & 0xFF, int(cv >> 8) & 0xFF);
+            sp.line[X] = blend(c, sp.line[X], sp.weight);
+        }
+    }
+    }
+}
+
+void drawSpanAdjusted(const Reader &reader, const Span &sp, int maxX, int maxY,
+                      const ColorAdjust &adjust)
+{
+    std::int64_t U = sp.U, V = sp.V;
+    for (int X = sp.first; X <= sp.last; ++X, U += sp.dU, V += sp.dV) {
+        const std::int64_t cu = std::clamp(U, sp.loU, sp.hiU), cv = std::clamp(V, sp.loV, sp.hiV);
+        const int ix = int(cu >> 16), iy = int(cv >> 16);
+        const std::uint32_t c =
+            sample(reader, ix, iy, std::min(ix + 1, maxX), std::min(iy + 1, maxY),
+                   int(cu >> 8) & 0xFF, int(cv >> 8) & 0xFF);
+        sp.line[X] = blend(adjusted(c, adjust), sp.line[X], sp.weight);
+    }
+}
+
 } // namespace
+
+void setWideVectorsEnabled(bool enabled)
+{
+#ifdef MOTIVO_AVX2_SPANS
+    g_vectorPaths = enabled;
+#else
+    (void)enabled;
+#endif
+}
 
 bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, const Transform &t,
           double opacity, const ColorAdjust &adjust)
@@ -124,6 +497,26 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
     const int maxX = int(std::ceil(x1)) - 1, minX = int(std::floor(x0));
     const int maxY = int(std::ceil(y1)) - 1, minY = int(std::floor(y0));
     const bool plain = adjust.identity();
+    const int fullWeight = int(opacity * 256 + 0.5);
+
+    // One pixel with its edge coverage, in double precision: the few pixels on the edges.
+    auto edgePixel = [&](std::uint32_t *line, int X, const double(&ea)[4], const double(&eb)[4],
+                         double ub0, double vb0) {
+        const double xc = X + 0.5;
+        double cover = 1;
+        for (int e = 0; e < 4; ++e)
+            cover *= clamp01(0.5 + ea[e] * xc + eb[e]);
+        const int weight = int(opacity * cover * 256 + 0.5);
+        if (weight <= 0)
+            return;
+        const double fu = std::clamp(ua * xc + ub0 - 0.5, double(minX), double(maxX));
+        const double fv = std::clamp(va * xc + vb0 - 0.5, double(minY), double(maxY));
+        const int ix = int(fu), iy = int(fv);
+        const std::uint32_t c =
+            sample(reader, ix, iy, std::min(ix + 1, maxX), std::min(iy + 1, maxY),
+                   int((fu - ix) * 256), int((fv - iy) * 256));
+        line[X] = blend(plain ? c : adjusted(c, adjust), line[X], weight);
+    };
 
     for (int Y = rowFirst; Y <= rowLast; ++Y) {
         const double yc = Y + 0.5;
@@ -133,48 +526,46 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
         const double ea[4] = {ua * su, -ua * su, va * sv, -va * sv};
         const double eb[4] = {(ub0 - x0) * su, (x1 - ub0) * su, (vb0 - y0) * sv, (y1 - vb0) * sv};
         double lo = clip.left() + 0.5, hi = clip.right() + 0.5;
-        for (int e = 0; e < 4; ++e)
+        double innerLo = lo, innerHi = hi;
+        for (int e = 0; e < 4; ++e) {
             limitSpan(ea[e], eb[e], -0.5, lo, hi);
+            limitSpan(ea[e], eb[e], 0.5, innerLo, innerHi);
+        }
         if (lo > hi)
             continue;
         const int first = int(std::ceil(lo - 0.5)), last = int(std::floor(hi - 0.5));
-        auto *line = reinterpret_cast<std::uint32_t *>(surface.scanLine(Y));
-        for (int X = first; X <= last; ++X) {
-            const double xc = X + 0.5;
-            double cover = 1;
-            for (int e = 0; e < 4; ++e)
-                cover *= clamp01(0.5 + ea[e] * xc + eb[e]);
-            const int weight = int(opacity * cover * 256 + 0.5);
-            if (weight <= 0)
-                continue;
-            // Bilinear between the four nearest pixel centres, edges clamped.
-            const double fu = std::clamp(ua * xc + ub0 - 0.5, double(minX), double(maxX));
-            const double fv = std::clamp(va * xc + vb0 - 0.5, double(minY), double(maxY));
-            const int ix = int(fu), iy = int(fv);
-            const int wx = int((fu - ix) * 256), wy = int((fv - iy) * 256);
-            const int ix1 = std::min(ix + 1, maxX), iy1 = std::min(iy + 1, maxY);
-            const std::uint8_t *r0 = reader.row(iy), *r1 = reader.row(iy1);
-            const std::uint32_t p00 = reader.at(r0, ix), p01 = reader.at(r0, ix1);
-            const std::uint32_t p10 = reader.at(r1, ix), p11 = reader.at(r1, ix1);
-            std::uint32_t out = 0;
-            const std::uint32_t below = line[X];
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const int c00 = p00 >> shift & 0xFF, c01 = p01 >> shift & 0xFF;
-                const int c10 = p10 >> shift & 0xFF, c11 = p11 >> shift & 0xFF;
-                const int top2 = c00 * (256 - wx) + c01 * wx;
-                const int bot2 = c10 * (256 - wx) + c11 * wx;
-                int c = (top2 * (256 - wy) + bot2 * wy + 32768) >> 16;
-                if (!plain) {
-                    const int ch = shift / 8;
-                    c = int(std::lround(std::clamp(c * adjust.gain[ch] + adjust.offset[ch] * 255.0f,
-                                                   0.0f, 255.0f)));
-                }
-                const int d = below >> shift & 0xFF;
-                const int blended = (c * weight + d * (256 - weight) + 128) >> 8;
-                out |= std::uint32_t(blended) << shift;
-            }
-            line[X] = 0xFF000000u | out;
+        // Pixels wholly inside: no coverage to compute.
+        int innerFirst = last + 1, innerLast = last;
+        if (innerLo <= innerHi) {
+            innerFirst = std::max(first, int(std::ceil(innerLo - 0.5)));
+            innerLast = std::min(last, int(std::floor(innerHi - 0.5)));
         }
+        auto *line = reinterpret_cast<std::uint32_t *>(surface.scanLine(Y));
+        int X = first;
+        for (; X <= last && X < innerFirst; ++X)
+            edgePixel(line, X, ea, eb, ub0, vb0);
+        if (X <= innerLast && fullWeight > 0) {
+            // Source position in 1/65536 pixels, stepped along the row.
+            constexpr double kOne = 65536;
+            Span span;
+            span.line = line;
+            span.first = X;
+            span.last = innerLast;
+            span.U = std::llround((ua * (X + 0.5) + ub0 - 0.5) * kOne);
+            span.V = std::llround((va * (X + 0.5) + vb0 - 0.5) * kOne);
+            span.dU = std::llround(ua * kOne);
+            span.dV = std::llround(va * kOne);
+            span.loU = std::int64_t(minX) << 16, span.hiU = std::int64_t(maxX) << 16;
+            span.loV = std::int64_t(minY) << 16, span.hiV = std::int64_t(maxY) << 16;
+            span.weight = fullWeight;
+            if (plain)
+                drawSpan(source, reader, span);
+            else
+                drawSpanAdjusted(reader, span, maxX, maxY, adjust);
+            X = innerLast + 1;
+        }
+        for (X = std::max(X, first); X <= last; ++X)
+            edgePixel(line, X, ea, eb, ub0, vb0);
     }
     return true;
 }

@@ -47,4 +47,8 @@ struct ColorAdjust {
 bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect,
           const Transform &toSurface, double opacity, const ColorAdjust &adjust = {});
 
+// Lets tests compare the processor's wide vector path with the plain one. On by default;
+// the wide path is only taken where the processor has it.
+void setWideVectorsEnabled(bool enabled);
+
 } // namespace AffineImageDraw
