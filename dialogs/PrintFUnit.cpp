@@ -292,7 +292,10 @@ void TPrintForm::BreitEditChange(QObject *)
         const QSize paper = printerPage();
         const auto x = PrintLayout::heightForWidth(DibWidth(di), DibHeight(di), paper.width(),
                                                    paper.height(), BreitEdit->value());
-        if (x) // the edit keeps the value within 1 to 100
+        // The edit clamps into 1 to 100. The width is not corrected from a clamped
+        // height: for pictures whose ratio on the page exceeds 100 to 1 no pair of values
+        // keeps it, and the user's own value stays as entered.
+        if (x)
             HochEdit->setValue(std::trunc(*x));
     }
     repaintPreview();

@@ -107,6 +107,8 @@ QString PrintPage(QPaintDevice &device, const dib &picture, const PrintLayout::O
     QPainter painter;
     if (!painter.begin(&device))
         return QStringLiteral("Der Drucker l\u00E4sst sich nicht ansprechen.");
+    // The printer receives the pixels as drawn, not a lossy copy of them.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     // Each band is drawn on a printer device over an image of its own and goes onto the
     // page one to one, so every printer pixel is the one the drawing chose.
     for (std::int64_t top = part.y; top < part.y + part.h; top += rows) {

@@ -481,6 +481,30 @@ TEST_F(PrintDialog, ConfirmingWhileTypingLimitsTheTypedValue)
     EXPECT_EQ(FormStorage::openSettings()->value("TPrintForm/BreitEdit.Value").toInt(), 100);
 }
 
+TEST_F(PrintDialog, AnythingTypedIsTakenWithoutHarm)
+{
+    showDialog(wide.d);
+    const char *typed[] = {"-5", "0", "99999999999999", "99999999999999999999999", "abc", ""};
+    for (bool userDefined : {false, true}) {
+        if (userDefined)
+            click(PrintForm->UserdefCheck);
+        for (const char *text : typed) {
+            SCOPED_TRACE(text);
+            typeInto(PrintForm->BreitEdit, text);
+            typeInto(PrintForm->HochEdit, text);
+            PrintForm->PrintPaintBox->repaint();
+            EXPECT_FALSE(PrintForm->inedit);
+            const int height = PrintForm->HochEdit->text().toInt();
+            EXPECT_TRUE(height >= 1 && height <= 100) << height;
+        }
+    }
+    // Leaving the field limits the typed value.
+    typeInto(PrintForm->BreitEdit, "-5");
+    PrintForm->ZentrCheck->setFocus();
+    EXPECT_EQ(PrintForm->BreitEdit->text(), "1");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(PrintDialog, AnEmptyPictureShowsThePageAlone)
 {
     showDialog(dib{});
