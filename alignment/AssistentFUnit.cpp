@@ -29,7 +29,20 @@ TAssistentForm::TAssistentForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AssistentForm"));
     setWindowTitle(QStringLiteral("Bilder deckungsgleich überlagern"));
+    createControls();
+    FormStorage1 = new FormStorage(this, QStringLiteral("TAssistentForm"));
+    FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
 
+    resize(kClientWidth, kClientHeight);
+    // Resize events of a hidden window wait for its showing; callers need the scroll
+    // box's size before that.
+    layoutControls();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAssistentForm::createControls()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
@@ -52,8 +65,10 @@ TAssistentForm::TAssistentForm(QWidget *parent) : QDialog(parent)
                                        "Punkte an, die überlagert werden sollen."),
                         Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(144, 8);
-    Label2->adjustSize();
+    // Wrapped within the panel, for fonts wider than the designed one.
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setGeometry(144, 8, kClientWidth - 144 - 8, kPanelHeight - 8);
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -73,17 +88,7 @@ TAssistentForm::TAssistentForm(QWidget *parent) : QDialog(parent)
         guarded([&] { PaintBox1MouseDown(PaintBox1, button, shift, x, y); });
     };
 
-    FormStorage1 = new FormStorage(this, QStringLiteral("TAssistentForm"));
-    FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
-
     connectHandler(zoomed, &SpinEdit::changed, this, &TAssistentForm::zoomedChange);
-
-    resize(kClientWidth, kClientHeight);
-    // Resize events of a hidden window wait for its showing; callers need the scroll
-    // box's size before that.
-    layoutControls();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TAssistentForm::layoutControls()

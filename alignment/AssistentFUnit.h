@@ -55,6 +55,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void createControls();
     void layoutControls();
     void drawCross();
 };
