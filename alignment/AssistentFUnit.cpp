@@ -41,6 +41,15 @@ TAssistentForm::TAssistentForm(QWidget *parent) : QDialog(parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+TAssistentForm::~TAssistentForm()
+{
+    // Hiding the window on its way out moves the focus, and a spin edit that loses it
+    // rewrites its text; its change handler must not reach the half-destroyed dialog.
+    QObject::disconnect(zoomed, nullptr, this, nullptr);
+    PaintBox1->onPaint = nullptr;
+    PaintBox1->onMouseDown = nullptr;
+}
+
 void TAssistentForm::createControls()
 {
     Panel1 = new QFrame(this);

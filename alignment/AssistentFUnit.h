@@ -23,6 +23,7 @@ class TAssistentForm : public QDialog {
     Q_OBJECT
 public:
     explicit TAssistentForm(QWidget *parent = nullptr);
+    ~TAssistentForm() override;
 
     // Controls, named as in the window designer.
     QFrame *Panel1;
