@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "AboutBoxUnit.h"
+#include "CompositeRecord.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
@@ -401,9 +402,23 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
 
 void TMainForm::PrintBtnClick(QObject *)
 {
-    // Temporary wiring: prints picture 1 until the composed view in export mode is handed
-    // over here.
-    Printing::PrintPicture(di, this);
+    RandForm->exec();
+    const bool rendered = renderForExport();
+    dib composed = rendered ? recordFromComposite(bit) : dib{};
+    PaintBox1Paint(this); // back to the view
+    if (!rendered)
+        return;
+    if (!composed.poi) {
+        showMessage(QStringLiteral("Das Bild ist zu groß zum Drucken. Bitte einen kleineren "
+                                   "globalen Zoom oder kleinere Ränder wählen."));
+        return;
+    }
+    // The record lives only for this command: the dialog's copy is dropped with it.
+    struct Release {
+        dib &d;
+        ~Release() { PxFreeImage(d); }
+    } release{composed};
+    Printing::PrintPicture(composed, this);
 }
 
 void TMainForm::AboutBtnClick(QObject *)

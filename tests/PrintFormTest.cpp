@@ -7,6 +7,7 @@
 #include "PaintBox.h"
 #include "PrintFUnit.h"
 #include "PrintLayout.h"
+#include "RandFUnit.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "SpinEdit.h"
@@ -739,6 +740,13 @@ protected:
         messages.clear(); // the start pictures are missing
     }
 
+    // The print command: the output margins first (confirmed as they are), then the layout.
+    void clickPrint()
+    {
+        whenModal<TRandForm>([](TRandForm *f) { click(f->BitBtn1); });
+        click(MainForm->PrintBtn);
+    }
+
     // Names the PDF file in the file dialog, as a user types it.
     void choosePdf(const QString &path)
     {
@@ -762,7 +770,7 @@ TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
     });
     const QString target = dir.filePath("druck");
     choosePdf(target);
-    click(MainForm->PrintBtn);
+    clickPrint();
     EXPECT_TRUE(laidOut);
     EXPECT_TRUE(texts().isEmpty()) << texts().join("; ").toStdString();
     QFile pdf(target + ".pdf");
@@ -776,11 +784,11 @@ TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
 TEST_F(PrintCommand, CancellingEitherDialogPrintsNothing)
 {
     whenModal<TPrintForm>([](TPrintForm *f) { click(f->CancelBitBtn2); });
-    click(MainForm->PrintBtn);
+    clickPrint();
 
     whenModal<TPrintForm>([](TPrintForm *f) { click(f->OkBitBtn1); });
     whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
-    click(MainForm->PrintBtn);
+    clickPrint();
 
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_TRUE(messages.isEmpty());
@@ -799,7 +807,7 @@ TEST_F(PrintCommand, RefusalsAndFailuresEndInAMessage)
                                                       QPageLayout::Portrait, QMarginsF()));
     whenModal<TPrintForm>([](TPrintForm *f) { click(f->OkBitBtn1); });
     choosePdf(dir.filePath("gross.pdf"));
-    click(MainForm->PrintBtn);
+    clickPrint();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains("zu groß"));
     EXPECT_EQ(messages[0].type & MB_ICONERROR, MB_ICONERROR);
