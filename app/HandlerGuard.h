@@ -33,7 +33,13 @@ template <class Sender, class Signal, class Receiver>
 QMetaObject::Connection connectHandler(Sender *sender, Signal signal, Receiver *receiver,
                                        void (Receiver::*handler)(QObject *))
 {
-    return QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
-        guarded([&] { (receiver->*handler)(sender); });
+    QObject *window = receiver;
+    return QObject::connect(sender, signal, receiver, [sender, window, handler] {
+        // A window that is being destroyed handles nothing more: its controls may still
+        // signal while they go.
+        Receiver *r = qobject_cast<Receiver *>(window);
+        if (!r)
+            return;
+        guarded([&] { (r->*handler)(sender); });
     });
 }

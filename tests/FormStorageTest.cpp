@@ -87,7 +87,7 @@ TEST_F(FormStorageTest, MaximisedStateComesBack)
 TEST_F(FormStorageTest, DamagedOrForeignFilesFallBackToDefaults)
 {
     const QByteArray files[] = {
-        QByteArray("\x00\xff\xfe garbage \x01\x02[[[", 20),
+        QByteArray::fromRawData("\x00\xff\xfe garbage \x01\x02[[[", 17),
         QByteArray("[TTestForm]\nLeft=abc\nTop=\nWidth=1e9\nHeight=-5\nWindowState=7\nPercent=x\n"),
         QByteArray("[TTestForm]\nLeft=30000\nTop=30000\nWidth=400\nHeight=300\n"), // no such screen
         QByteArray("[TTestForm]\nLeft=-100000\nTop=10\nWidth=400\nHeight=300\n"),

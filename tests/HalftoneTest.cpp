@@ -99,12 +99,6 @@ TEST(Halftone, ScaleAreaKeepsFlatColoursAndHandlesOddRatios)
     } cases[] = {{7, 3, 3, 2}, {3, 2, 7, 5}, {100, 1, 1, 1}, {1, 1, 9, 9}};
     for (const auto &c : cases) {
         std::vector<std::uint8_t> src(std::size_t(dibRowStride(c.w, 24)) * c.h);
-        for (std::size_t i = 0; i < src.size(); i += 3) {
-            src[i] = 10, src[i + 1] = 200;
-            if (i + 2 < src.size())
-                src[i + 2] = 77;
-        }
-        // Padding bytes would break a flat colour: rewrite each row's pixels exactly.
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
                 std::uint8_t *p = src.data() + dibRowStride(c.w, 24) * y + x * 3;
