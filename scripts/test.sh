@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
+# Installs what is missing, builds everything and runs the whole test suite: under
+# AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked too), the picture loader
+# under the fuzzer for a bounded time, and last the optimised build with the end-to-end
+# runs under Xvfb, whose summary line closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== Sanitizers"
+scripts/build.sh asan imaging_tests logic_tests render_tests window_tests
+(cd build/asan && ctest --output-on-failure --timeout 900 -E '^e2e\.')
+
+if [ -x scripts/fuzz.sh ]; then
+    echo "== Fuzzing the picture loader"
+    scripts/fuzz.sh "${MOTIVO_FUZZ_SECONDS:-120}"
+fi
+
+echo "== Optimised build"
 scripts/build.sh release
 cd build/release
 ctest --output-on-failure --timeout 300
