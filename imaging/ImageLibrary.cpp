@@ -215,6 +215,17 @@ void makeHalftone(dib *out, const std::uint8_t *bgr, int w, int h)
     fillCarried(*out, colorTable(*out), 256);
 }
 
+// Turns a decoded picture into a record; `out` stays empty when there is none.
+void fillFromDecoded(dib *out, const ImageDecoder::Result &decoded)
+{
+    if (decoded.image.isNull())
+        return;
+    const QImage image = decoded.format == "gif" ? paletteFromGif(decoded.image) : decoded.image;
+    const bool ok = isPaletteOrGrey(image) ? fill8(*out, image) : fill24(*out, image);
+    if (!ok)
+        std::memset(out, 0, sizeof *out);
+}
+
 } // namespace
 
 void PxOpenImage(dib *out, const char *fileName, std::int32_t, HWND)
@@ -224,13 +235,19 @@ void PxOpenImage(dib *out, const char *fileName, std::int32_t, HWND)
     std::memset(out, 0, sizeof *out);
     if (!fileName || !*fileName)
         return;
-    const ImageDecoder::Result decoded = ImageDecoder::decodeFile(QString::fromUtf8(fileName));
-    if (decoded.image.isNull())
+    fillFromDecoded(out, ImageDecoder::decodeFile(QString::fromUtf8(fileName)));
+}
+
+void PxOpenImageBytes(dib *out, const void *bytes, std::size_t size)
+{
+    if (!out)
         return;
-    const QImage image = decoded.format == "gif" ? paletteFromGif(decoded.image) : decoded.image;
-    const bool ok = isPaletteOrGrey(image) ? fill8(*out, image) : fill24(*out, image);
-    if (!ok)
-        std::memset(out, 0, sizeof *out);
+    std::memset(out, 0, sizeof *out);
+    if (!bytes || size == 0 || size > std::size_t(ImageDecoder::kMaxFileBytes))
+        return;
+    // Decoded in place: the bytes are read only within this call.
+    fillFromDecoded(out, ImageDecoder::decodeBytes(QByteArray::fromRawData(
+                             static_cast<const char *>(bytes), qsizetype(size))));
 }
 
 void PxNewImage(dib *out, std::int32_t width, std::int32_t height, std::int32_t bits,

@@ -6,12 +6,15 @@
 
 #include "Pixlane.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Fills `out` in every case; success is `out->poi` non-nil, and after a failure nothing
 // needs releasing. The file name is UTF-8, so that every name a user can pick opens.
 // `flags` and `window` are accepted for the caller's convenience and not used.
 void PxOpenImage(dib *out, const char *fileName, std::int32_t flags, HWND window);
+// The same from the bytes of a picture file already in memory.
+void PxOpenImageBytes(dib *out, const void *bytes, std::size_t size);
 
 // A blank image of the given size and bit count (1, 4, 8, 16, 24 or 32), pixel bytes zero,
 // with `colors` colour-table entries copied from `colorSource` when it is given. Header

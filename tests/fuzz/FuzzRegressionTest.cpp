@@ -1,0 +1,41 @@
+// Every picture kept in the regressions folder (inputs that once broke loading, drawing
+// or rendering) loads, draws and renders without fault, from its file and from its bytes
+// alike.
+#include "ImageLibrary.h"
+#include "LoadDrawRender.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FuzzRegressions, EveryKeptPictureGoesThroughWithoutFault)
+{
+    const QDir dir(QStringLiteral(MOTIVO_FUZZ_REGRESSIONS));
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        GTEST_SKIP() << "no kept pictures in " << dir.path().toStdString();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+
+        dib fromFile;
+        PxOpenImage(&fromFile, QFile::encodeName(path).constData(), 0, 0);
+        dib fromBytes;
+        PxOpenImageBytes(&fromBytes, bytes.constData(), std::size_t(bytes.size()));
+        EXPECT_EQ(fromFile.poi != nullptr, fromBytes.poi != nullptr);
+        EXPECT_EQ(DibWidth(fromFile), DibWidth(fromBytes));
+        EXPECT_EQ(DibHeight(fromFile), DibHeight(fromBytes));
+        EXPECT_EQ(DibBitCount(fromFile), DibBitCount(fromBytes));
+
+        EXPECT_EQ(LoadDrawRender::exercise(fromFile).join("; ").toStdString(), "");
+        EXPECT_EQ(LoadDrawRender::exercise(fromBytes).join("; ").toStdString(), "");
+    }
+}
+
+} // namespace
