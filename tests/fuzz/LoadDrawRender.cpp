@@ -56,13 +56,12 @@ void checkRecord(const dib &d, QStringList &faults)
         faults << QStringLiteral("%1 colours in an 8-bit table").arg(h.biClrUsed);
 }
 
-// The whole picture onto a device of `size`, at a reduced and an enlarged, shifted size.
-void drawOnto(QImage &surface, HDC dc, const dib &d, bool halftone)
+// The whole picture onto a device, fitted, and enlarged beyond its top-left corner.
+void drawOnto(QImage &surface, HDC dc, const dib &d)
 {
     const int w = DibWidth(d), h = DibHeight(d);
-    DrawDib(dc, 0, 0, surface.width(), surface.height(), d, 0, 0, w, h, halftone, SRCCOPY);
-    DrawDib(dc, -7, -5, surface.width() * 3, surface.height() * 2, d, 0, 0, w, h, halftone,
-            SRCCOPY);
+    DrawDib(dc, 0, 0, surface.width(), surface.height(), d, 0, 0, w, h, false, SRCCOPY);
+    DrawDib(dc, -7, -5, surface.width() * 3, surface.height() * 2, d, 0, 0, w, h, false, SRCCOPY);
 }
 
 void draw(const dib &d)
@@ -70,14 +69,15 @@ void draw(const dib &d)
     QImage view(64, 48, QImage::Format_RGB32);
     view.fill(Qt::white);
     HDC dc = Gdi::createBitmapDC(&view);
-    drawOnto(view, dc, d, false);
+    drawOnto(view, dc, d);
     Gdi::releaseDC(dc);
 
-    // A desktop of 256 colours halftones 24-bit pictures.
+    // A desktop of 256 colours halftones 24-bit pictures; scaling for it reads the whole
+    // picture, so once is enough.
     const int desktopBits = desktopBitsPerPixel();
     setDesktopBitsPerPixel(8);
     dc = Gdi::createBitmapDC(&view);
-    drawOnto(view, dc, d, true);
+    DrawDib(dc, -3, 2, 50, 40, d, 0, 0, DibWidth(d), DibHeight(d), true, SRCCOPY);
     Gdi::releaseDC(dc);
     setDesktopBitsPerPixel(desktopBits);
 
@@ -85,7 +85,7 @@ void draw(const dib &d)
     QImage page(50, 70, QImage::Format_RGB32);
     page.fill(Qt::white);
     dc = Gdi::createPrinterDC(&page);
-    drawOnto(page, dc, d, false);
+    drawOnto(page, dc, d);
     Gdi::releaseDC(dc);
 }
 

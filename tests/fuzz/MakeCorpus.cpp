@@ -173,7 +173,7 @@ QList<QPair<QString, QByteArray>> variety()
         out.append({QStringLiteral("size%1-indexed.png").arg(tag),
                     encoded(picture.convertToFormat(QImage::Format_Indexed8), "png", none)});
     }
-    const QImage large = quadrants.scaled(1200, 800);
+    const QImage large = quadrants.scaled(640, 400);
     out.append({QStringLiteral("large.jpg"),
                 encoded(large, "jpeg", [](QImageWriter &w) { w.setQuality(60); })});
     out.append({QStringLiteral("progressive.jpg"), encoded(quadrants, "jpeg", [](QImageWriter &w) {
