@@ -1,0 +1,261 @@
+// Files that fail the program: saving where nothing can be written ends in a message and
+// leaves an existing file as it was; start pictures that are folders, empty, pipes or
+// unreadable are failed loads like any other.
+#include "FormStorage.h"
+#include "GlobalMemory.h"
+#include "MainUnit.h"
+#include "MessageBox.h"
+#include "PaintBox.h"
+#include "RandFUnit.h"
+#include "SpinEdit.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kSaveFailed[] = "Das Bild konnte nicht gespeichert werden:";
+constexpr char kLoadFailed[] = "Konnte das Bild nicht laden.";
+// Set in the child process that saves under a file size limit: the folder to save into.
+constexpr char kLimitedSaveDir[] = "MOTIVO_LIMITED_SAVE_DIR";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The windows as the program makes them, in a working directory of the test's own, with
+// message boxes recorded.
+class FileFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormStorage::openSettings()->clear();
+        oldDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        previous = setMessageBoxHandler(
+            [this](const QString &t, const QString &, UINT) { messages.append(t); });
+    }
+    void TearDown() override
+    {
+        Windows::destroy();
+        setMessageBoxHandler(previous);
+        QDir::setCurrent(oldDir);
+    }
+
+    void start()
+    {
+        Windows::create();
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    }
+
+    void writePicture(const QString &path, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(path, "PNG"));
+    }
+
+    // Runs the save command as a user does: the margins dialog confirmed, the file name
+    // typed into the save dialog, an overwrite confirmed. True when the save dialog came.
+    bool saveAs(const QString &fileName)
+    {
+        bool named = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal == RandForm) {
+                RandForm->BitBtn1->click();
+            } else if (modal == MainForm->SaveDialog1 && !named) {
+                named = true;
+                auto *name = MainForm->SaveDialog1->findChild<QLineEdit *>("fileNameEdit");
+                name->setText(fileName);
+                // Outside this tick: the overwrite question that may follow runs a loop of
+                // its own, in which this timer has to tick again.
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                box->button(QMessageBox::Yes)->click(); // replace the existing file
+            }
+        });
+        driver.start();
+        MainForm->BildSpeichernBtn->click();
+        return named;
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    MessageBoxHandler previous;
+    QStringList messages;
+};
+
+TEST_F(FileFailure, SavingIntoAMissingFolderEndsInAMessage)
+{
+    start();
+    messages.clear();
+    const QString target = dir.filePath("nowhere/deeper/ergebnis.bmp");
+    ASSERT_TRUE(saveAs(target));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kSaveFailed)) << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QDir(dir.filePath("nowhere")).exists());
+    // The program goes on: the view is rendered again.
+    EXPECT_FALSE(MainForm->paintforexport);
+    EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size());
+}
+
+TEST_F(FileFailure, SavingIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; the file size limit test covers "
+                        "the failing write";
+    start();
+    messages.clear();
+    const QString folder = dir.filePath("locked");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    const QString existing = folder + "/ergebnis.bmp";
+    ASSERT_TRUE(writeFile(existing, "the old picture"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool named = saveAs(existing);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(named);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kSaveFailed)) << messages[0].toStdString();
+    EXPECT_EQ(readAll(existing), "the old picture");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList("ergebnis.bmp"));
+}
+
+// Runs only as the child of the test below, with the file size limit in force.
+TEST_F(FileFailure, ChildSavesBeyondTheFileSizeLimit)
+{
+    const QString folder = qEnvironmentVariable(kLimitedSaveDir);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by SavingBeyondTheFileSizeLimitKeepsTheOldFile";
+    writePicture(dir.filePath("bild1.jpg"), QSize(400, 300)); // 360000 bytes as BMP
+    start();
+    messages.clear();
+    ASSERT_TRUE(saveAs(folder + "/ergebnis.bmp"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kSaveFailed)) << messages[0].toStdString();
+}
+
+// A disk that fills up while the picture is written, as an ordinary user can have it: the
+// file size limit of a child process, whose writes then fail (the limit's signal ignored).
+TEST_F(FileFailure, SavingBeyondTheFileSizeLimitKeepsTheOldFile)
+{
+    if (qEnvironmentVariableIsSet(kLimitedSaveDir))
+        GTEST_SKIP();
+    const QString existing = dir.filePath("ergebnis.bmp");
+    ASSERT_TRUE(writeFile(existing, "the old picture"));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kLimitedSaveDir, dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=FileFailure.ChildSavesBeyondTheFileSizeLimit"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_EQ(readAll(existing), "the old picture");
+    // No half-written temporary file is left beside it.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.filter("ergebnis"), QStringList("ergebnis.bmp"));
+}
+
+// How a start picture can fail to be a picture file.
+struct BadFile {
+    const char *kind;
+    std::function<bool(const QString &path)> make;
+    bool needsNonRoot;
+};
+
+const BadFile kBadFiles[] = {
+    {"folder", [](const QString &p) { return QDir().mkdir(p); }, false},
+    {"empty file", [](const QString &p) { return writeFile(p, QByteArray()); }, false},
+    {"named pipe",
+     [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, false},
+    {"unreadable file",
+     [](const QString &p) {
+         QImage image(10, 10, QImage::Format_RGB32);
+         image.fill(Qt::red);
+         return image.save(p, "JPEG") && QFile::setPermissions(p, QFileDevice::Permissions());
+     },
+     true},
+};
+
+TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
+{
+    for (const BadFile &bad : kBadFiles) {
+        SCOPED_TRACE(bad.kind);
+        if (bad.needsNonRoot && ::geteuid() == 0)
+            continue; // root reads every file
+        QTemporaryDir work;
+        ASSERT_TRUE(QDir::setCurrent(work.path()));
+        ASSERT_TRUE(bad.make(work.filePath("bild1.jpg")));
+        ASSERT_TRUE(bad.make(work.filePath("bild2.jpg")));
+        messages.clear();
+        const std::size_t liveBlocks = GlobalMemory::stats().liveBlocks;
+        start();
+        EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
+        // The blank pictures stand, and nothing was kept of the failed loads.
+        for (const dib *d : {&MainForm->di, &MainForm->di0}) {
+            EXPECT_EQ(DibWidth(*d), 320);
+            EXPECT_EQ(DibHeight(*d), 320);
+        }
+        EXPECT_EQ(GlobalMemory::stats().liveBlocks, liveBlocks + 2);
+        EXPECT_EQ(MainForm->zoomed->text(), "100");
+
+        // Once a picture has loaded, the same file leaves it and the zoom as they are.
+        writePicture(work.filePath("good.png"), QSize(200, 100));
+        MainForm->LadeBild(work.filePath("good.png"));
+        const BYTE *pixels = MainForm->di.poi;
+        const QString zoom = MainForm->zoomed->text();
+        messages.clear();
+        MainForm->LadeBild(work.filePath("bild1.jpg"));
+        MainForm->LadeBild2(work.filePath("bild2.jpg"));
+        EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
+        EXPECT_EQ(MainForm->di.poi, pixels);
+        EXPECT_EQ(MainForm->zoomed->text(), zoom);
+        Windows::destroy();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+}
+
+} // namespace
