@@ -5,6 +5,9 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 constexpr int kNormal = 0;
@@ -44,12 +47,16 @@ QVariant converted(const QVariant &stored, const QVariant &current)
     if (type.id() == QMetaType::Int || type.id() == QMetaType::LongLong) {
         bool ok = false;
         const qlonglong v = stored.toString().toLongLong(&ok);
+        // A number beyond an int is no value of an int property.
+        if (type.id() == QMetaType::Int && (v < INT_MIN || v > INT_MAX))
+            return {};
         return ok ? QVariant(v) : QVariant();
     }
     if (type.id() == QMetaType::Double) {
         bool ok = false;
         const double v = stored.toString().toDouble(&ok);
-        return ok ? QVariant(v) : QVariant();
+        // "nan" and "inf" read as numbers, but no stored setting holds them.
+        return ok && std::isfinite(v) ? QVariant(v) : QVariant();
     }
     if (type.id() == QMetaType::Bool) {
         const QString t = stored.toString();

@@ -120,3 +120,90 @@ TEST_F(FormStorageTest, MinimisedComesBackNormal)
 }
 
 } // namespace
+
+namespace {
+
+// Cut off at any byte, a stored file gives back only values that were stored whole or
+// that read as valid values of their own: never a placement made of parts.
+TEST_F(FormStorageTest, ATruncatedFileGivesBackNoPartsOfAPlacement)
+{
+    {
+        auto w = showWindow();
+        w->setGeometry(120, 90, 420, 310);
+        w->percent = 42;
+        w->storage.save();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    ASSERT_TRUE(whole.contains("Percent=42"));
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE(whole.left(n).constData());
+        writeFile(whole.left(n));
+        auto w = showWindow();
+        EXPECT_TRUE(w->size() == QSize(300, 200) || w->geometry() == QRect(120, 90, 420, 310))
+            << w->geometry().width() << " x " << w->geometry().height();
+        // 4 is what is left of 42 cut after its first digit: a valid percentage.
+        EXPECT_TRUE(w->percent == 100 || w->percent == 42 || w->percent == 4) << w->percent;
+    }
+}
+
+// Each stored property is read back as the type of its value; a stored value that is not
+// a valid value of that type is ignored, and the properties beside it are still restored.
+TEST_F(FormStorageTest, ValuesOfTheWrongTypeAreIgnoredOneByOne)
+{
+    struct Case {
+        const char *stored;
+        QVariant initial;
+        QVariant expected; // invalid: ignored, the property keeps its value
+    };
+    const Case cases[] = {
+        {"12", 7, 12},
+        {"abc", 7, {}},
+        {"1.5", 7, {}},
+        {"5000000000", 7, {}}, // beyond an int
+        {"@Rect(1 2 3 4)", 7, {}},
+        {"1, 2", 7, {}},
+        {"", 7, {}},
+        {"52.94", 100.0, 52.94},
+        {"nan", 100.0, {}},
+        {"inf", 100.0, {}},
+        {"-inf", 100.0, {}},
+        {"1e999", 100.0, {}},
+        {"@ByteArray(\\x1\\x2)", 100.0, {}},
+        {"true", false, true},
+        {"0", true, false},
+        {"yes", false, {}},
+        {"2", false, {}},
+        {"Bild", QString("vorher"), QString("Bild")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeFile(QByteArray("[TTestForm]\nValue=") + c.stored + "\nPercent=55\n");
+        QWidget window;
+        FormStorage storage(&window, "TTestForm");
+        QVariant value = c.initial;
+        int setterCalls = 0;
+        storage.addStoredProperty(
+            "Value", [&] { return value; },
+            [&](const QVariant &v) {
+                value = v;
+                ++setterCalls;
+            });
+        int percent = 100;
+        storage.addStoredProperty(
+            "Percent", [&] { return QVariant(percent); },
+            [&](const QVariant &v) { percent = v.toInt(); });
+        storage.restore();
+        EXPECT_EQ(percent, 55);
+        if (c.expected.isValid()) {
+            EXPECT_EQ(setterCalls, 1);
+            EXPECT_EQ(value.toString(), c.expected.toString());
+        } else {
+            EXPECT_EQ(setterCalls, 0) << value.toString().toStdString();
+        }
+    }
+}
+
+} // namespace
