@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -125,13 +126,23 @@ Result decodeBytes(const QByteArray &bytes)
     EndWatchingDevice device(bytes);
     // Unbuffered: a buffering device reads ahead past the end of any file by itself.
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-
-    const QByteArray format = reader.format();
+    auto candidate = std::make_unique<QImageReader>(&device);
+    candidate->setDecideFormatFromContent(true);
+    QByteArray format = candidate->format();
+    // Targa files carry no signature, and the header of a true-colour one passes for an
+    // icon's: what no accepted format claims is tried as Targa.
+    if (!isAccepted(format) && isAccepted("tga")) {
+        device.seek(0);
+        auto targa = std::make_unique<QImageReader>(&device, "tga");
+        if (targa->canRead()) {
+            candidate = std::move(targa);
+            format = "tga";
+        }
+    }
     if (format.isEmpty() || !isAccepted(format))
         return fail(QStringLiteral("format not accepted: '%1'").arg(QString::fromLatin1(format)));
+    QImageReader &reader = *candidate;
+    reader.setAutoTransform(true);
 
     // The claimed size, checked before any pixel memory is allocated.
     const QSize claimed = reader.size();

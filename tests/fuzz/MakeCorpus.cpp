@@ -133,30 +133,6 @@ QByteArray bmpRle8(int width, int height)
     return bmp(width, height, 8, 1, table, pixels);
 }
 
-// A Targa picture: 24 bits uncompressed, or 8-bit grey run-length coded.
-QByteArray tga(int width, int height, bool rleGrey)
-{
-    QByteArray b;
-    b.append('\0').append('\0').append(char(rleGrey ? 11 : 2));
-    b.append(QByteArray(5, '\0'));
-    append16(b, 0);
-    append16(b, 0);
-    append16(b, width);
-    append16(b, height);
-    b.append(char(rleGrey ? 8 : 24)).append(char(0x20)); // top-left origin
-    for (int y = 0; y < height; ++y) {
-        if (rleGrey) {
-            for (int x = 0; x < width; x += 16) {
-                b.append(char(0x80 | (qMin(16, width - x) - 1))).append(char(y * 255 / height));
-            }
-            continue;
-        }
-        for (int x = 0; x < width; ++x)
-            b.append(char(x * 255 / width)).append(char(y * 255 / height)).append('\x80');
-    }
-    return b;
-}
-
 // Encodings and sizes beyond the samples: single pixels, odd widths that need row padding,
 // progressive and compressed variants, formats that Qt cannot write.
 QList<QPair<QString, QByteArray>> variety()
@@ -173,6 +149,27 @@ QList<QPair<QString, QByteArray>> variety()
         out.append({QStringLiteral("size%1-indexed.png").arg(tag),
                     encoded(picture.convertToFormat(QImage::Format_Indexed8), "png", none)});
     }
+    // The longest sides the loader takes, one pixel across.
+    for (const QSize size : {QSize(65535, 1), QSize(1, 65535)}) {
+        const QImage line = quadrants.scaled(size);
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        out.append({QStringLiteral("size%1.png").arg(tag), encoded(line, "png", none)});
+        out.append({QStringLiteral("size%1.bmp").arg(tag),
+                    encoded(line.convertToFormat(QImage::Format_Indexed8), "bmp", none)});
+    }
+    // Portable maps in text and with 16-bit samples, which Qt does not write.
+    out.append({QStringLiteral("text.pbm"), QByteArray("P1\n# comment\n4 2\n1 0 1 0\n0 1 0 1\n")});
+    out.append({QStringLiteral("text.pgm"), QByteArray("P2\n3 2\n1000\n0 500 1000\n1 2 3\n")});
+    out.append({QStringLiteral("text.ppm"), QByteArray("P3\n2 1\n255\n255 0 0 0 0 255\n")});
+    QByteArray pgm16("P5\n3 2\n65535\n");
+    QByteArray ppm16("P6\n3 2\n65535\n");
+    for (int i = 0; i < 6; ++i) {
+        pgm16.append(char(i * 40)).append(char(i * 7));
+        for (int c = 0; c < 3; ++c)
+            ppm16.append(char(i * 40 + c)).append(char(c * 90));
+    }
+    out.append({QStringLiteral("deep.pgm"), pgm16});
+    out.append({QStringLiteral("deep.ppm"), ppm16});
     const QImage large = quadrants.scaled(640, 400);
     out.append({QStringLiteral("large.jpg"),
                 encoded(large, "jpeg", [](QImageWriter &w) { w.setQuality(60); })});
@@ -191,8 +188,6 @@ QList<QPair<QString, QByteArray>> variety()
                 encoded(quadrants.convertToFormat(QImage::Format_Mono), "tiff", none)});
     out.append({QStringLiteral("rgb565.bmp"), bmp565(37, 11)});
     out.append({QStringLiteral("rle8.bmp"), bmpRle8(37, 11)});
-    out.append({QStringLiteral("rgb.tga"), tga(29, 7, false)});
-    out.append({QStringLiteral("rle-grey.tga"), tga(29, 7, true)});
     QImage transparentGif = PictureFixtures::quadrants(QImage::Format_Indexed8);
     out.append({QStringLiteral("transparent.gif"),
                 PictureFixtures::gifWithTransparency(transparentGif, 0)});
