@@ -1,8 +1,9 @@
-// Every picture kept in the regressions folder (inputs that once broke loading, drawing
-// or rendering) loads, draws and renders without fault, from its file and from its bytes
-// alike.
-#include "ImageLibrary.h"
+// The fuzzer's road through loading, drawing and rendering, taken by every sample picture
+// and every hostile file, and by every input kept in the regressions folder (inputs that
+// once broke it), from its file and from its bytes alike.
 #include "LoadDrawRender.h"
+#include "ImageLibrary.h"
+#include "PictureFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,24 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+TEST(LoadDrawRender, EverySampleAndHostileFileGoesThroughWithoutFault)
+{
+    QList<QPair<QString, QByteArray>> files;
+    for (const PictureFixtures::Sample &s : PictureFixtures::readableSamples())
+        files.append({s.name, s.bytes});
+    for (const PictureFixtures::Hostile &h : PictureFixtures::hostileSamples())
+        files.append({h.name, h.bytes});
+    int loaded = 0;
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name.toStdString());
+        dib d;
+        PxOpenImageBytes(&d, bytes.constData(), std::size_t(bytes.size()));
+        loaded += d.poi ? 1 : 0;
+        EXPECT_EQ(LoadDrawRender::exercise(d).join("; ").toStdString(), "");
+    }
+    EXPECT_EQ(loaded, PictureFixtures::readableSamples().size());
+}
 
 TEST(FuzzRegressions, EveryKeptPictureGoesThroughWithoutFault)
 {
