@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,17 +16,18 @@ const QString &photoPath()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
+        // Gradients with fine texture, so that the JPEG holds detail like a photo.
         QImage image(6000, 4000, QImage::Format_RGB32);
-        QPainter p(&image);
-        QLinearGradient g(0, 0, 6000, 4000);
-        g.setColorAt(0, QColor(30, 90, 160));
-        g.setColorAt(1, QColor(240, 200, 120));
-        p.fillRect(image.rect(), g);
-        p.setPen(QPen(QColor(20, 60, 20), 3));
-        for (int i = 0; i < 4000; ++i)
-            p.drawLine((i * 7919) % 6000, (i * 104729) % 4000, (i * 1299709) % 6000,
-                       (i * 15485863) % 4000);
-        p.end();
+        quint32 seed = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 28);
+                row[x] =
+                    qRgb((x / 24 + noise) & 0xFF, (y / 16 + noise) & 0xFF, ((x + y) / 40) & 0xFF);
+            }
+        }
         const QString file = dir.filePath(QStringLiteral("photo24mp.jpg"));
         image.save(file, "JPEG", 90);
         return file;

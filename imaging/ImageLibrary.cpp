@@ -169,14 +169,27 @@ bool fill8(dib &d, const QImage &source)
 bool fill24(dib &d, const QImage &source)
 {
     const bool alpha = source.hasAlphaChannel();
+    // 32-bit pixels without alpha (what the JPEG reader gives) go straight into the rows;
+    // everything else is converted first.
+    const bool direct = source.format() == QImage::Format_RGB32;
     const QImage image =
-        source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+        direct ? source
+               : source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
     if (image.isNull() || !allocateRecord(d, image.width(), image.height(), 24, false))
         return false;
     const int w = image.width();
     const int h = image.height();
     for (int y = 0; y < h; ++y) {
         BYTE *row = d.poi + std::int64_t(d.bytew) * (h - 1 - y);
+        if (direct) {
+            const QRgb *src = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                row[x * 3] = BYTE(qBlue(src[x]));
+                row[x * 3 + 1] = BYTE(qGreen(src[x]));
+                row[x * 3 + 2] = BYTE(qRed(src[x]));
+            }
+            continue;
+        }
         if (!alpha) {
             std::memcpy(row, image.constScanLine(y), std::size_t(w) * 3);
             continue;
