@@ -285,6 +285,27 @@ TEST_F(Robustness, MainWindowTakesAnyTypedTextStepAndScrolling)
         }
 }
 
+// The extremes together: the unlimited shifts and angle at their ends, then each limited
+// control typed far beyond its range while it keeps the focus.
+TEST_F(Robustness, ExtremesTogetherStillRender)
+{
+    for (const char *angle : {"1e308", "-1e308", "90", "1e19"}) {
+        typeInto(MainForm->WinkelEd, angle);
+        typeInto(MainForm->XmoveEd, "9223372036854775807");
+        typeInto(MainForm->YMoveEd, "-9223372036854775808");
+        for (SpinEdit *e :
+             {MainForm->zoomed, MainForm->Zoomed2, MainForm->StauchYEd, MainForm->TransEd}) {
+            for (const char *text : {"1e308", "-1e308", "0", "9223372036854775807", "-1"}) {
+                const int renderCount = MainForm->renderCount;
+                typeInto(e, text);
+                expectRendered(renderCount, true,
+                               QString("typing ") + text + " into " + e->objectName());
+            }
+            MainForm->WinkelEd->setFocus(); // limits the control again
+        }
+    }
+}
+
 // Saving through the margins dialog with typed margins: the only message that may appear
 // is the refusal of an export composite beyond the limit, and only when it is that large.
 TEST_F(Robustness, ExportWithTypedMarginsIsRenderedOrRefusedAsTooLarge)
