@@ -215,6 +215,70 @@ protected:
         messages.clear();
     }
 
+    // Rounds of typing into every spin edit of the main window and stepping it, keys on
+    // both scroll bars, blinking now and then; then the scroll bars into every corner.
+    void typeStepAndScroll()
+    {
+        const QList<SpinEdit *> edits = mainEdits();
+        for (int round = 0; round < 40; ++round) {
+            for (SpinEdit *e : edits) {
+                const bool renders = e != MainForm->MilliSekEd;
+                const QString text = random.next();
+                const QString before = e->text();
+                int renderCount = MainForm->renderCount;
+                typeInto(e, text);
+                expectRendered(renderCount, renders && e->text() != before,
+                               "typing '" + text + "' into " + e->objectName());
+
+                // The spin buttons step from whatever was typed.
+                for (const char *name : {"up", "down"}) {
+                    for (int n = random.pick(3); n > 0; --n) {
+                        const QString stepped = e->text();
+                        renderCount = MainForm->renderCount;
+                        QTest::mouseClick(button(e, name), Qt::LeftButton);
+                        expectRendered(renderCount, renders && e->text() != stepped,
+                                       QString("stepping ") + name + " " + e->objectName());
+                    }
+                }
+            }
+
+            for (QScrollBar *bar : {MainForm->ScrollBar1, MainForm->ScrollBar2}) {
+                static const Qt::Key keys[] = {Qt::Key_End, Qt::Key_Home, Qt::Key_PageUp,
+                                               Qt::Key_PageDown};
+                const Qt::Key key = keys[random.pick(4)];
+                const int value = bar->value();
+                const int renderCount = MainForm->renderCount;
+                QTest::keyClick(bar, key);
+                expectRendered(renderCount, bar->value() != value,
+                               "key " + QString::number(key, 16) + " on " + bar->objectName());
+            }
+            EXPECT_TRUE(MainForm->ScrollBar1->value() >= -10000 &&
+                        MainForm->ScrollBar1->value() <= 10000);
+
+            // Blinking at whatever interval was typed last, for a few ticks.
+            if (round % 3 == 2) {
+                QTest::mouseClick(MainForm->EinAusblendenCheck, Qt::LeftButton);
+                const int renderCount = MainForm->renderCount;
+                QTest::qWait(30);
+                if (MainForm->Timer1->isActive() && MainForm->Timer1->interval() <= 10) {
+                    EXPECT_GT(MainForm->renderCount, renderCount);
+                }
+                expectRendered(renderCount, false, "blinking");
+            }
+        }
+        MainForm->EinAusblendenCheck->setChecked(false);
+        MainForm->EinAusblendenCheckClick(MainForm->EinAusblendenCheck);
+
+        // Every scroll bar end, in each corner of the range.
+        for (int x : {-10000, 10000})
+            for (int y : {-10000, 10000}) {
+                const int renderCount = MainForm->renderCount;
+                MainForm->ScrollBar1->setValue(x);
+                MainForm->ScrollBar2->setValue(y);
+                expectRendered(renderCount, true, "scroll bars at their ends");
+            }
+    }
+
     QTemporaryDir dir;
     QString oldDir;
     MessageBoxHandler previous;
@@ -225,64 +289,29 @@ protected:
 
 TEST_F(Robustness, MainWindowTakesAnyTypedTextStepAndScrolling)
 {
-    const QList<SpinEdit *> edits = mainEdits();
-    for (int round = 0; round < 40; ++round) {
-        for (SpinEdit *e : edits) {
-            const bool renders = e != MainForm->MilliSekEd;
-            const QString text = random.next();
-            const QString before = e->text();
-            int renderCount = MainForm->renderCount;
-            typeInto(e, text);
-            expectRendered(renderCount, renders && e->text() != before,
-                           "typing '" + text + "' into " + e->objectName());
+    typeStepAndScroll();
+}
 
-            // The spin buttons step from whatever was typed.
-            for (const char *name : {"up", "down"}) {
-                for (int n = random.pick(3); n > 0; --n) {
-                    const QString stepped = e->text();
-                    renderCount = MainForm->renderCount;
-                    QTest::mouseClick(button(e, name), Qt::LeftButton);
-                    expectRendered(renderCount, renders && e->text() != stepped,
-                                   QString("stepping ") + name + " " + e->objectName());
-                }
-            }
-        }
-
-        for (QScrollBar *bar : {MainForm->ScrollBar1, MainForm->ScrollBar2}) {
-            static const Qt::Key keys[] = {Qt::Key_End, Qt::Key_Home, Qt::Key_PageUp,
-                                           Qt::Key_PageDown};
-            const Qt::Key key = keys[random.pick(4)];
-            const int value = bar->value();
-            const int renderCount = MainForm->renderCount;
-            QTest::keyClick(bar, key);
-            expectRendered(renderCount, bar->value() != value,
-                           "key " + QString::number(key, 16) + " on " + bar->objectName());
-        }
-        EXPECT_TRUE(MainForm->ScrollBar1->value() >= -10000 &&
-                    MainForm->ScrollBar1->value() <= 10000);
-
-        // Blinking at whatever interval was typed last, for a few ticks.
-        if (round % 3 == 2) {
-            QTest::mouseClick(MainForm->EinAusblendenCheck, Qt::LeftButton);
-            const int renderCount = MainForm->renderCount;
-            QTest::qWait(30);
-            if (MainForm->Timer1->isActive() && MainForm->Timer1->interval() <= 10) {
-                EXPECT_GT(MainForm->renderCount, renderCount);
-            }
-            expectRendered(renderCount, false, "blinking");
-        }
+// The same in a German number format, where the comma separates the decimals.
+class RobustnessGerman : public Robustness {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Robustness::SetUp();
     }
-    MainForm->EinAusblendenCheck->setChecked(false);
-    MainForm->EinAusblendenCheckClick(MainForm->EinAusblendenCheck);
+    void TearDown() override
+    {
+        Robustness::TearDown();
+        QLocale::setDefault(saved);
+    }
+    QLocale saved;
+};
 
-    // Every scroll bar end, in each corner of the range.
-    for (int x : {-10000, 10000})
-        for (int y : {-10000, 10000}) {
-            const int renderCount = MainForm->renderCount;
-            MainForm->ScrollBar1->setValue(x);
-            MainForm->ScrollBar2->setValue(y);
-            expectRendered(renderCount, true, "scroll bars at their ends");
-        }
+TEST_F(RobustnessGerman, MainWindowTakesAnyTypedTextStepAndScrolling)
+{
+    ASSERT_EQ(MainForm->Zoomed2->text(), "100,00");
+    typeStepAndScroll();
 }
 
 // The extremes together: the unlimited shifts and angle at their ends, then each limited
