@@ -24,12 +24,19 @@ mkdir -p "$regressions"
 
 options=(-max_len=1048576 -rss_limit_mb=4096 -timeout=60 -artifact_prefix="$dir/crashes/"
     -print_final_stats=1)
+fuzz() {
+    if ! "$dir/tests/fuzz/picture_fuzzer" "${options[@]}" "$@"; then
+        echo "A crash; its input is in $dir/crashes/. Once its cause is fixed, keep the" \
+            "input in $regressions/." >&2
+        exit 1
+    fi
+}
+
 echo "Replaying the corpus and the regression cases"
-"$dir/tests/fuzz/picture_fuzzer" "${options[@]}" -runs=0 "$dir/corpus" "$regressions"
+fuzz -runs=0 "$dir/corpus" "$regressions"
 
 if [ "$seconds" -gt 0 ]; then
     echo "Fuzzing for $seconds s"
     # New inputs go into the first folder, the build's corpus; the regressions stay as kept.
-    "$dir/tests/fuzz/picture_fuzzer" "${options[@]}" -max_total_time="$seconds" \
-        "$dir/corpus" "$regressions"
+    fuzz -max_total_time="$seconds" "$dir/corpus" "$regressions"
 fi
