@@ -34,7 +34,7 @@ start_display() {
 start_program() {
     cp "$EXAMPLES/bild1.jpg" "$EXAMPLES/bild2.jpg" "$work/"
     mkdir -p "$work/config"
-    (cd "$work" && XDG_CONFIG_HOME="$work/config" "$MOTIVO" >"$work/motivo.log" 2>&1) &
+    (cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" "$MOTIVO" >"$work/motivo.log" 2>&1) &
     app_pid=$!
     window=$(timeout 20 xdotool search --sync --name "Zelvano Motivo 1.0" | head -n 1) ||
         fail "the main window did not appear"
