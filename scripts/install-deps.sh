@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-image-formats-plugins libqt6svg6 fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xdotool xclip x11-utils imagemagick poppler-utils
+    xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils
 )
 
 missing=()
