@@ -1,11 +1,11 @@
 #include "DrawDib.h"
 
 #include "ImageLibrary.h"
-#include "MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -303,24 +303,37 @@ bool drawByPixelCopy(HDC dc, const Placement &p, const dib &pic)
     return lines != 0;
 }
 
+DrawMessageSink &messageSink()
+{
+    static DrawMessageSink sink;
+    return sink;
+}
+
+void tellUser(const char *text)
+{
+    // A copy, so that a sink may replace itself while it runs.
+    if (const DrawMessageSink sink = messageSink())
+        sink(QString::fromLatin1(text));
+}
+
 // Second fallback: through a bitmap of the device's own kind.
 void drawThroughBitmap(HDC dc, const Placement &p, const dib &pic, DWORD rop)
 {
     const std::int32_t h = DibHeight(pic);
     const HBITMAP bitmap = CreateCompatibleBitmap(dc, DibWidth(pic), h);
     if (!bitmap) {
-        MessageBoxW(0, u"Could not create bitmap.", nullptr, MB_OK);
+        tellUser("Could not create bitmap.");
         return;
     }
     const HDC memory = CreateCompatibleDC(dc);
     if (SetDIBits(dc, bitmap, 0, UINT(h), pic.poi, pic.pmi, DIB_RGB_COLORS) == 0) {
-        MessageBoxW(0, u"The device does not support the Funtkion setdibits!", nullptr, MB_OK);
+        tellUser("The device does not support the Funtkion setdibits!");
     } else {
         const HGDIOBJ previous = SelectObject(memory, bitmap);
         // A bitmap's rows count downward from its top.
         if (!StretchBlt(dc, p.destX, p.destY, p.destW, p.destH, memory, p.srcX, h - p.srcY - p.srcH,
                         p.srcW, p.srcH, rop))
-            MessageBoxW(0, u"The device does not support the function StretchBlt!", nullptr, MB_OK);
+            tellUser("The device does not support the function StretchBlt!");
         SelectObject(memory, previous);
     }
     DeleteDC(memory);
@@ -340,6 +353,11 @@ void drawGeneral(HDC dc, const Placement &p, const dib &pic, DWORD rop)
 }
 
 } // namespace
+
+DrawMessageSink setDrawMessageSink(DrawMessageSink sink)
+{
+    return std::exchange(messageSink(), std::move(sink));
+}
 
 std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator)
 {

@@ -5,7 +5,10 @@
 #include "Gdi.h"
 #include "Pixlane.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 
 // Draws the source rectangle of `pic` (`srcY` is its lowest row, counted upward from the
 // picture's bottom row) scaled into the destination rectangle of `dc`. The source is
@@ -30,6 +33,12 @@ void DrawDibRows24(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t 
 void DrawDibRows8(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
                   std::int32_t destH, dib pic, std::int32_t srcX, std::int32_t srcTop,
                   std::int32_t srcW, std::int32_t srcH);
+
+// Where the fallbacks of DrawDib send their messages for the user (fixed English texts):
+// the window layer installs a sink that shows them; without one they are dropped. Returns
+// the sink it replaces.
+using DrawMessageSink = std::function<void(const QString &text)>;
+DrawMessageSink setDrawMessageSink(DrawMessageSink sink);
 
 // A source rectangle of a picture and the destination rectangle it is drawn into.
 // `srcY` is the lowest row of the source, counted upward from the picture's bottom row.

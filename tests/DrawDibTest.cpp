@@ -103,26 +103,19 @@ public:
 };
 
 // Records every message box while it lives.
+// Records what the scaled drawing tells the user, in place of the window layer's sink.
 class MessageRecorder {
 public:
-    struct Message {
-        QString text;
-        QString caption;
-        UINT type;
-    };
     MessageRecorder()
     {
-        m_previous =
-            setMessageBoxHandler([this](const QString &text, const QString &caption, UINT type) {
-                messages.push_back({text, caption, type});
-            });
+        m_previous = setDrawMessageSink([this](const QString &text) { messages.push_back(text); });
     }
-    ~MessageRecorder() { setMessageBoxHandler(m_previous); }
+    ~MessageRecorder() { setDrawMessageSink(m_previous); }
 
-    std::vector<Message> messages;
+    std::vector<QString> messages;
 
 private:
-    MessageBoxHandler m_previous;
+    DrawMessageSink m_previous;
 };
 
 // Checks on leave that a call released everything it made.
@@ -556,9 +549,7 @@ TEST(DrawDibFallbacks, RefusingDevicesAreServedOrToldWhy)
         EXPECT_EQ(GetStretchBltMode(s.dc), COLORONCOLOR);
         if (c.message) {
             ASSERT_EQ(recorder.messages.size(), 1u);
-            EXPECT_EQ(recorder.messages[0].text, QString::fromLatin1(c.message));
-            EXPECT_TRUE(recorder.messages[0].caption.isEmpty());
-            EXPECT_EQ(recorder.messages[0].type, MB_OK);
+            EXPECT_EQ(recorder.messages[0], QString::fromLatin1(c.message));
         } else {
             EXPECT_TRUE(recorder.messages.empty());
         }
