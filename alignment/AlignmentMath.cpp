@@ -9,12 +9,9 @@ namespace AlignmentMath {
 namespace {
 
 constexpr Extended kPi = std::numbers::pi_v<Extended>;
-constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-
 std::int32_t saturated(std::int64_t v)
 {
-    return std::int32_t(v < kInt32Min ? kInt32Min : v > kInt32Max ? kInt32Max : v);
+    return Numeric::saturate<std::int32_t>(v);
 }
 
 // Coordinate differences in 64 bits: two 32-bit coordinates can lie 2^32 apart.
@@ -32,13 +29,7 @@ Extended absDelta(std::int32_t a, std::int32_t b)
 
 std::int32_t roundToInt32(Extended value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= Extended(kInt32Max))
-        return std::int32_t(kInt32Max);
-    if (value <= Extended(kInt32Min))
-        return std::int32_t(kInt32Min);
-    return std::int32_t(std::nearbyint(value)); // to nearest, ties to even
+    return Numeric::roundEven<std::int32_t>(value);
 }
 
 std::int32_t zoomedExtent(std::int32_t extent, Extended zoom)
@@ -136,10 +127,26 @@ Shift straightShift(const Landmarks &m, Extended zoom2, Extended compression)
             roundToInt32(Extended(m.A1.Y) - Extended(m.B1.Y) * zoom2 * compression / 10000)};
 }
 
-Outcome alignWithRotation(const Landmarks &m, std::int32_t picture2Height, const Store &store)
+QString noHorizontalDistanceText()
+{
+    return QStringLiteral(
+        "Die beiden Punkte in Bild 2 liegen senkrecht übereinander. Daraus lässt sich der Zoom "
+        "von Bild 2 nicht berechnen. Bitte wählen Sie zwei Punkte, die waagerecht auseinander "
+        "liegen.");
+}
+
+QString noVerticalDistanceText()
+{
+    return QStringLiteral(
+        "Die beiden Punkte in Bild 2 liegen waagerecht nebeneinander. Daraus lässt sich die "
+        "Stauchung Y nicht berechnen. Bitte wählen Sie zwei Punkte, die senkrecht auseinander "
+        "liegen.");
+}
+
+void alignWithRotation(const Landmarks &m, std::int32_t picture2Height, const Store &store)
 {
     if (m.A1 == m.A2 || m.B1 == m.B2)
-        return Outcome::SamePoints;
+        return;
     const Extended zoom2 = store(Parameter::Zoom2, rotationZoom(m));
     const Extended angle = store(Parameter::Angle, rotationAngle(m));
     const Shift shift = rotationShift(m, zoom2, angle, picture2Height);
@@ -147,26 +154,25 @@ Outcome alignWithRotation(const Landmarks &m, std::int32_t picture2Height, const
     store(Parameter::YMove, shift.y);
     // The shift above assumes the neutral compression.
     store(Parameter::Compression, 100);
-    return Outcome::Done;
 }
 
-Outcome alignWithoutRotation(const Landmarks &m, const Store &store)
+Status alignWithoutRotation(const Landmarks &m, const Store &store)
 {
     if (m.A1 == m.A2 || m.B1 == m.B2)
-        return Outcome::SamePoints;
+        return {};
     const std::optional<Extended> zoom = horizontalZoom(m);
     if (!zoom)
-        return Outcome::NoHorizontalDistance;
+        return Failure{noHorizontalDistanceText()};
     const Extended zoom2 = store(Parameter::Zoom2, *zoom);
     store(Parameter::Angle, 0);
     const std::optional<Extended> compression = verticalCompression(m, zoom2);
     if (!compression)
-        return Outcome::NoVerticalDistance;
+        return Failure{noVerticalDistanceText()};
     const Extended storedCompression = store(Parameter::Compression, *compression);
     const Shift shift = straightShift(m, zoom2, storedCompression);
     store(Parameter::XMove, shift.x);
     store(Parameter::YMove, shift.y);
-    return Outcome::Done;
+    return {};
 }
 
 } // namespace AlignmentMath

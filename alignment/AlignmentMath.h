@@ -3,6 +3,11 @@
 // picture 2's two landmarks onto picture 1's.
 #pragma once
 
+#include "Numeric.h"
+#include "Result.h"
+
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,8 +15,6 @@
 
 namespace AlignmentMath {
 
-// Spin edit values carry a 64-bit mantissa where the platform has it.
-using Extended = long double;
 
 // A point in pixels of one picture: origin at its top-left pixel, X to the right, Y down.
 struct Point {
@@ -69,16 +72,11 @@ enum class Parameter { Zoom2, Angle, XMove, YMove, Compression };
 // keeps it (rounded to its precision, limited to its range): later steps go on with that.
 using Store = std::function<Extended(Parameter, Extended)>;
 
-enum class Outcome {
-    Done,
-    // Two equal points in one picture: nothing is written.
-    SamePoints,
-    // Picture 2's landmarks lie on one vertical line: nothing is written.
-    NoHorizontalDistance,
-    // Picture 2's landmarks lie on one horizontal line: the zoom and the angle are written,
-    // the rest is not.
-    NoVerticalDistance,
-};
+// Why the command without rotation stops: picture 2's landmarks lie on one vertical line
+// (nothing is written), or on one horizontal line (the zoom and the angle are written, the
+// rest is not).
+QString noHorizontalDistanceText();
+QString noVerticalDistanceText();
 
 // The distance between two points: the squares summed exactly, the root in extended
 // precision.
@@ -124,12 +122,15 @@ std::optional<Extended> verticalCompression(const Landmarks &m, Extended zoom2);
 Shift straightShift(const Landmarks &m, Extended zoom2, Extended compression);
 
 // The command with rotation: writes Zoom2, Angle, XMove, YMove and Compression (100), in
-// this order, each later step using the values as stored.
-Outcome alignWithRotation(const Landmarks &m, std::int32_t picture2Height, const Store &store);
+// this order, each later step using the values as stored. Two equal points in one picture
+// write nothing.
+void alignWithRotation(const Landmarks &m, std::int32_t picture2Height, const Store &store);
 
 // The command without rotation: writes Zoom2, Angle (0), Compression, XMove and YMove, in
 // this order. The horizontal and the vertical scale each come from the landmark distances
 // along their own axis, so both landmark pairs meet; the shift makes the first ones meet.
-Outcome alignWithoutRotation(const Landmarks &m, const Store &store);
+// Two equal points in one picture write nothing; landmarks that give no scale end the
+// command with the text that says why.
+Status alignWithoutRotation(const Landmarks &m, const Store &store);
 
 } // namespace AlignmentMath

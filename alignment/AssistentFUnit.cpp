@@ -128,13 +128,34 @@ void TAssistentForm::done(int result)
     QDialog::done(result);
 }
 
+std::int32_t TAssistentForm::fitZoom() const
+{
+    return di ? ViewMath::fitZoom(ScrollBox1->width(), ScrollBox1->height(), di->width(),
+                                  di->height())
+              : 100;
+}
+
+std::optional<LandmarkPicker::Points> TAssistentForm::pickTwoPoints(const Picture &picture)
+{
+    struct Lending {
+        TAssistentForm &form;
+        ~Lending() { form.di = nullptr; }
+    } lending{*this};
+    di = &picture;
+    mode = 0;
+    zoomed->setValue(fitZoom());
+    exec();
+    if (mode != 2)
+        return std::nullopt;
+    return Points{poi1, poi2};
+}
+
 void TAssistentForm::FormShow(QObject *)
 {
     if (first)
         return;
     first = true;
-    zoomed->setValue(
-        ViewMath::fitZoom(ScrollBox1->width(), ScrollBox1->height(), DibWidth(di), DibHeight(di)));
+    zoomed->setValue(fitZoom());
 }
 
 void TAssistentForm::PaintBox1MouseDown(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int X,
@@ -162,7 +183,8 @@ void TAssistentForm::PaintBox1MouseDown(QObject *, Qt::MouseButton, Qt::Keyboard
 void TAssistentForm::PaintBox1Paint(QObject *)
 {
     const Extended zoom = zoomed->value();
-    const std::int32_t pictureWidth = DibWidth(di), pictureHeight = DibHeight(di);
+    const std::int32_t pictureWidth = di ? di->width() : 0;
+    const std::int32_t pictureHeight = di ? di->height() : 0;
     const std::int32_t w = AlignmentMath::zoomedExtent(pictureWidth, zoom);
     const std::int32_t h = AlignmentMath::zoomedExtent(pictureHeight, zoom);
     if (PaintBox1->width() != w || PaintBox1->height() != h) {
@@ -170,17 +192,16 @@ void TAssistentForm::PaintBox1Paint(QObject *)
         PaintBox1->resize(w, h);
         return;
     }
-    // Nothing shows while hidden, and the record copy may be stale by then: the main
-    // window may have loaded another picture since the last showing.
-    if (!isVisible())
+    // Nothing shows while hidden or without a picture.
+    if (!isVisible() || !di)
         return;
     PaintBox1->fitCanvas();
     if (PaintBox1->canvas().isNull())
         return;
     const QPoint origin = PaintBox1->canvasOrigin();
     HDC dc = Gdi::createWindowDC(&PaintBox1->canvas());
-    DrawDib(dc, -origin.x(), -origin.y(), w, h, di, 0, 0, pictureWidth, pictureHeight, false,
-            SRCCOPY);
+    DrawDib(dc, -origin.x(), -origin.y(), w, h, di->record(), 0, 0, pictureWidth, pictureHeight,
+            false, SRCCOPY);
     Gdi::releaseDC(dc);
     if (mode == 1)
         drawCross();

@@ -1,12 +1,13 @@
 // The landmark picking dialog: shows a picture at an adjustable zoom in a scroll box and
-// takes two distinct points clicked on it, in picture pixels. Its caller sets `mode` to 0,
-// copies a picture into `di`, writes the zoom, shows the dialog modally and afterwards
-// reads `mode`: only 2 means that `poi1` and `poi2` hold two picked points. The dialog
+// takes two distinct points clicked on it, in picture pixels. pickTwoPoints lends it the
+// picture, starts it at the zoom at which the picture fits, shows it modally and reads
+// back `mode`: only 2 means that `poi1` and `poi2` hold two picked points. The dialog
 // closes itself after the second point.
 #pragma once
 
 #include "AlignmentMath.h"
-#include "Pixlane.h"
+#include "LandmarkPicker.h"
+#include "Picture.h"
 
 #include <QDialog>
 
@@ -19,7 +20,7 @@ class QLabel;
 class QScrollArea;
 class SpinEdit;
 
-class TAssistentForm : public QDialog {
+class TAssistentForm : public QDialog, public LandmarkPicker {
     Q_OBJECT
 public:
     explicit TAssistentForm(QWidget *parent = nullptr);
@@ -35,11 +36,11 @@ public:
     FormStorage *FormStorage1;
 
     // Fields.
-    dib di{};                  // the picture, a copy of its owner's record; only read
-    std::int32_t mode = 0;     // 0 waiting for the first point, 1 for the second, 2 done
-    AlignmentMath::Point poi1; // the first point, valid in mode 1 and 2
-    AlignmentMath::Point poi2; // the second point, valid in mode 2; never equal to poi1
-    bool first = false;        // set at the first showing
+    const Picture *di = nullptr; // the picture, borrowed for the time of pickTwoPoints
+    std::int32_t mode = 0;       // 0 waiting for the first point, 1 for the second, 2 done
+    AlignmentMath::Point poi1;   // the first point, valid in mode 1 and 2
+    AlignmentMath::Point poi2;   // the second point, valid in mode 2; never equal to poi1
+    bool first = false;          // set at the first showing
 
     // Event handlers.
     void FormShow(QObject *sender);
@@ -47,6 +48,8 @@ public:
                             int X, int Y);
     void PaintBox1Paint(QObject *sender);
     void zoomedChange(QObject *sender);
+
+    std::optional<Points> pickTwoPoints(const Picture &picture) override;
 
     // Every way of closing ends here: OK, Cancel, Esc, the close box and `close`.
     void done(int result) override;
@@ -57,6 +60,8 @@ protected:
 
 private:
     void createControls();
+    // The zoom at which the picture fits the scroll box.
+    std::int32_t fitZoom() const;
     void layoutControls();
     void drawCross();
 };

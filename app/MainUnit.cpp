@@ -1,12 +1,11 @@
 #include "MainUnit.h"
 
 #include "AboutBoxUnit.h"
-#include "CompositeRecord.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
 #include "ImageLibrary.h"
-#include "MessageBox.h"
+#include "Messages.h"
 #include "OverlayRenderer.h"
 #include "PaintBox.h"
 #include "PictureFile.h"
@@ -28,8 +27,6 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <cstring>
-
 TMainForm *MainForm = nullptr;
 
 namespace {
@@ -41,13 +38,9 @@ constexpr int kScrollBarSize = 17;
 constexpr int kFrameWidth = 2;
 
 // A blank white picture of 320 x 320, standing in until a load succeeds.
-dib blankPicture()
+Picture blankPicture()
 {
-    dib d;
-    PxNewImage(&d, 320, 320, 24, nullptr, 0);
-    if (d.poi)
-        std::memset(d.poi, 255, std::size_t(DibHeight(d)) * std::size_t(d.bytew));
-    return d;
+    return Picture::blank(320, 320, 24, 255);
 }
 
 } // namespace
@@ -62,12 +55,6 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     guarded([this] { FormCreate(this); });
     // The view follows the window's size; from now on both pictures exist.
     PaintBox1->onResize = [this] { guarded([this] { PaintBox1Paint(PaintBox1); }); };
-}
-
-TMainForm::~TMainForm()
-{
-    FreeDib(di0);
-    FreeDib(di);
 }
 
 void TMainForm::createControls()
@@ -256,17 +243,14 @@ void TMainForm::FormShow(QObject *)
     LadeBild2(QStringLiteral("bild2.jpg"));
 }
 
-bool TMainForm::loadInto(dib &target, const QString &fname)
+bool TMainForm::loadInto(Picture &target, const QString &fname)
 {
-    dib loaded;
-    const QByteArray name = fname.toUtf8();
-    PxOpenImage(&loaded, name.constData(), 0, HWND(winId()));
-    if (!loaded.poi) {
-        MessageBoxW(0, u"Konnte das Bild nicht laden.", nullptr, MB_OK);
+    Result<Picture> loaded = loadPicture(fname);
+    if (!loaded) {
+        showMessage(QStringLiteral("Konnte das Bild nicht laden."));
         return false;
     }
-    FreeDib(target);
-    target = loaded;
+    target = std::move(loaded.value());
     return true;
 }
 
@@ -275,7 +259,7 @@ void TMainForm::LadeBild(const QString &fname)
     if (!loadInto(di, fname))
         return;
     zoomed->setValue(
-        ViewMath::fitZoom(PaintBox1->width(), PaintBox1->height(), DibWidth(di), DibHeight(di)));
+        ViewMath::fitZoom(PaintBox1->width(), PaintBox1->height(), di.width(), di.height()));
     PaintBox1Paint(this);
 }
 
@@ -355,32 +339,18 @@ void TMainForm::PrinterSetupBtnClick(QObject *)
     PrinterSetup::show(this);
 }
 
-namespace {
-
-void showMessage(const QString &text)
-{
-    MessageBoxW(0, reinterpret_cast<const char16_t *>(text.utf16()), nullptr, MB_OK);
-}
-
-} // namespace
-
 bool TMainForm::renderForExport()
 {
-    paintforexport = true;
-    try {
-        PaintBox1Paint(this);
-    } catch (const Overlay::CompositeTooLarge &e) {
-        paintforexport = false;
-        showMessage(
-            QString::fromStdString(e.what()) +
-            QStringLiteral(" Bitte einen kleineren globalen Zoom oder kleinere Ränder wählen."));
-        return false;
-    } catch (...) {
-        paintforexport = false;
-        throw;
-    }
-    paintforexport = false;
-    return true;
+    struct ExportMode {
+        bool &flag;
+        ExportMode(bool &f) : flag(f) { flag = true; }
+        ~ExportMode() { flag = false; }
+    } mode{paintforexport};
+    const Status rendered = render();
+    if (!rendered)
+        showMessage(rendered.error() + QStringLiteral(" Bitte einen kleineren globalen Zoom oder "
+                                                      "kleinere Ränder wählen."));
+    return rendered.ok();
 }
 
 void TMainForm::BildSpeichernBtnClick(QObject *)
@@ -395,29 +365,25 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
     const QString fileName = SaveDialog1->selectedFiles().constFirst();
-    QString error;
-    if (!PictureFile::save(composed, fileName, &error))
-        showMessage(QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(error));
+    const Status saved = PictureFile::save(composed, fileName);
+    if (!saved)
+        showMessage(
+            QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(saved.error()));
 }
 
 void TMainForm::PrintBtnClick(QObject *)
 {
     RandForm->exec();
     const bool rendered = renderForExport();
-    dib composed = rendered ? recordFromComposite(bit) : dib{};
+    const Picture composed = rendered ? Picture::fromImage(bit) : Picture();
     PaintBox1Paint(this); // back to the view
     if (!rendered)
         return;
-    if (!composed.poi) {
+    if (composed.isNull()) {
         showMessage(QStringLiteral("Das Bild ist zu groß zum Drucken. Bitte einen kleineren "
                                    "globalen Zoom oder kleinere Ränder wählen."));
         return;
     }
-    // The record lives only for this command: the dialog's copy is dropped with it.
-    struct Release {
-        dib &d;
-        ~Release() { PxFreeImage(d); }
-    } release{composed};
     Printing::PrintPicture(composed, this);
 }
 
@@ -427,6 +393,13 @@ void TMainForm::AboutBtnClick(QObject *)
 }
 
 void TMainForm::PaintBox1Paint(QObject *)
+{
+    const Status rendered = render();
+    if (!rendered)
+        showMessage(rendered.error(), MessageKind::Error);
+}
+
+Status TMainForm::render()
 {
     ++renderCount;
     // A global zoom of exactly 0 becomes 1; setting it renders once more before this
@@ -442,10 +415,10 @@ void TMainForm::PaintBox1Paint(QObject *)
     p.phi = WinkelEd->value();
     p.XM = XmoveEd->value();
     p.YM = YMoveEd->value();
-    p.pw1 = DibWidth(di);
-    p.ph1 = DibHeight(di);
-    p.pw2 = DibWidth(di0);
-    p.ph2 = DibHeight(di0);
+    p.pw1 = di.width();
+    p.ph1 = di.height();
+    p.pw2 = di0.width();
+    p.ph2 = di0.height();
     p.exportMode = paintforexport;
     if (paintforexport) {
         p.L = RandForm->RandLEd->value();
@@ -458,7 +431,9 @@ void TMainForm::PaintBox1Paint(QObject *)
         p.viewW = PaintBox1->width();
         p.viewH = PaintBox1->height();
     }
-    Overlay::render(bit, Overlay::compute(p), di, di0, notshowbild2);
+    if (Status composed = Overlay::render(bit, Overlay::compute(p), di, di0, notshowbild2);
+        !composed)
+        return composed;
 
     // The composite onto the paint surface, unscaled; what does not fit is cut off.
     if (!PaintBox1->canvas().isNull() && !bit.isNull()) {
@@ -467,4 +442,5 @@ void TMainForm::PaintBox1Paint(QObject *)
         painter.drawImage(0, 0, bit);
     }
     PaintBox1->update();
+    return {};
 }

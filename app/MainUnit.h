@@ -3,7 +3,7 @@
 // renders the view after every change.
 #pragma once
 
-#include "Pixlane.h"
+#include "Picture.h"
 
 #include <QImage>
 #include <QWidget>
@@ -23,7 +23,7 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
-    ~TMainForm() override;
+    ~TMainForm() override = default;
 
     // Controls, named as in the window designer.
     QFrame *Panel1;
@@ -62,8 +62,8 @@ public:
     FormStorage *FormStorage1;
 
     // Fields.
-    dib di0{};  // picture 2, the overlay
-    dib di{};   // picture 1, the base
+    Picture di0; // picture 2, the overlay
+    Picture di;  // picture 1, the base
     QImage bit; // the composite bitmap
     bool notshowbild2 = false;
     bool first = false;
@@ -102,11 +102,14 @@ protected:
 private:
     void createControls();
     void layoutView();
-    bool loadInto(dib &target, const QString &fname);
+    bool loadInto(Picture &target, const QString &fname);
     // Shows the open dialog; the chosen file, or empty when cancelled.
     QString chooseFile();
-    // Renders the composed view for output, margins around picture 1, into `bit`.
+    // Renders the composed view for output, margins around picture 1, into `bit`; a
+    // composite too large is refused with a message.
     bool renderForExport();
+    // Composes the view (or, in export mode, the output) into `bit` and shows it.
+    Status render();
 };
 
 extern TMainForm *MainForm;

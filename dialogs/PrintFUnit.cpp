@@ -4,6 +4,7 @@
 #include "FormStorage.h"
 #include "Gdi.h"
 #include "HandlerGuard.h"
+#include "Numeric.h"
 #include "PaintBox.h"
 #include "PrinterSetup.h"
 #include "SpinEdit.h"
@@ -33,7 +34,7 @@ constexpr int kClientHeight = 328;
 
 std::int32_t clamped32(std::int64_t v)
 {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+    return Numeric::saturate<std::int32_t>(v);
 }
 
 // Clears a flag when the scope ends, also when an error leaves it early, so that a
@@ -270,13 +271,13 @@ void TPrintForm::PrintPaintBoxPaint(QObject *)
         if (!page.empty())
             p.fillRect(QRect(int(page.x), int(page.y), int(page.w), int(page.h)), Qt::white);
     }
-    const std::int32_t dw = DibWidth(di);
-    const std::int32_t dh = DibHeight(di);
+    const std::int32_t dw = pictureWidth();
+    const std::int32_t dh = pictureHeight();
     const PrintLayout::Rect pic = PrintLayout::picturePlacement(page, dw, dh, layoutOptions());
     if (!page.empty() && !pic.empty()) {
         const HDC dc = Gdi::createWindowDC(&canvas);
-        DrawDib(dc, clamped32(pic.x), clamped32(pic.y), clamped32(pic.w), clamped32(pic.h), di, 0,
-                0, dw, dh, true, SRCCOPY);
+        DrawDib(dc, clamped32(pic.x), clamped32(pic.y), clamped32(pic.w), clamped32(pic.h),
+                di->record(), 0, 0, dw, dh, true, SRCCOPY);
         Gdi::releaseDC(dc);
     }
     BreitEditChange(this);
@@ -290,7 +291,7 @@ void TPrintForm::BreitEditChange(QObject *)
     const ClearOnExit clear{inedit};
     if (SverhCheck->isChecked()) {
         const QSize paper = printerPage();
-        const auto x = PrintLayout::heightForWidth(DibWidth(di), DibHeight(di), paper.width(),
+        const auto x = PrintLayout::heightForWidth(pictureWidth(), pictureHeight(), paper.width(),
                                                    paper.height(), BreitEdit->value());
         // The edit clamps into 1 to 100. The width is not corrected from a clamped
         // height: for pictures whose ratio on the page exceeds 100 to 1 no pair of values
@@ -309,7 +310,7 @@ void TPrintForm::HochEditChange(QObject *)
     const ClearOnExit clear{inedit};
     if (SverhCheck->isChecked()) {
         const QSize paper = printerPage();
-        const auto x = PrintLayout::widthForHeight(DibWidth(di), DibHeight(di), paper.width(),
+        const auto x = PrintLayout::widthForHeight(pictureWidth(), pictureHeight(), paper.width(),
                                                    paper.height(), HochEdit->value());
         if (x)
             BreitEdit->setValue(std::trunc(*x));

@@ -4,7 +4,7 @@
 // printing is the caller's.
 #pragma once
 
-#include "Pixlane.h"
+#include "Picture.h"
 #include "PrintLayout.h"
 
 #include <QDialog>
@@ -46,8 +46,24 @@ public:
     SpinEdit *BreitEdit;
     SpinEdit *HochEdit;
 
-    dib di{};            // the picture to lay out, a copy of its owner's record
-    bool inedit = false; // true while a percentage link runs
+    const Picture *di = nullptr; // the picture to lay out, borrowed while a Showing lasts
+    bool inedit = false;         // true while a percentage link runs
+
+    // Lends the dialog a picture for as long as this lives: the dialog never holds one
+    // beyond the call that shows it.
+    class Showing {
+    public:
+        Showing(TPrintForm &form, const Picture &picture) : m_form(form)
+        {
+            m_form.di = &picture;
+        }
+        ~Showing() { m_form.di = nullptr; }
+        Showing(const Showing &) = delete;
+        Showing &operator=(const Showing &) = delete;
+
+    private:
+        TPrintForm &m_form;
+    };
 
     // Event handlers.
     void PrintPaintBoxPaint(QObject *sender);
@@ -75,6 +91,10 @@ private:
     // Draws the preview at once: through the window system's paint when the box is not
     // painting already, else straight onto the canvas that the running paint shows.
     void repaintPreview();
+
+    // The borrowed picture's size, 0 without one.
+    std::int32_t pictureWidth() const { return di ? di->width() : 0; }
+    std::int32_t pictureHeight() const { return di ? di->height() : 0; }
 
     bool m_inPaintEvent = false;
 };

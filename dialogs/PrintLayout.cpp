@@ -1,5 +1,7 @@
 #include "PrintLayout.h"
 
+#include "Numeric.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,9 +14,7 @@ constexpr long double kSaturation = 1e15L;
 
 std::int64_t saturated(long double v)
 {
-    if (std::isnan(v))
-        return 0;
-    return std::int64_t(std::clamp(v, -kSaturation, kSaturation));
+    return Numeric::saturate<std::int64_t>(std::clamp(v, -kSaturation, kSaturation));
 }
 
 // (a * percent) / b * c / d in extended precision, rounded to double precision.

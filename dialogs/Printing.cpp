@@ -2,7 +2,8 @@
 
 #include "DrawDib.h"
 #include "Gdi.h"
-#include "MessageBox.h"
+#include "Messages.h"
+#include "Numeric.h"
 #include "PrintFUnit.h"
 #include "PrinterSetup.h"
 
@@ -23,29 +24,24 @@ namespace {
 
 const QString kProgram = QStringLiteral("Zelvano Motivo");
 
-void showMessage(const QString &text, UINT type)
+bool hasPicture(const Picture &picture)
 {
-    MessageBoxW(0, reinterpret_cast<const char16_t *>(text.utf16()), nullptr, type);
-}
-
-bool hasPicture(const dib &picture)
-{
-    return picture.poi && DibWidth(picture) > 0 && DibHeight(picture) > 0;
+    return !picture.isNull() && picture.width() > 0 && picture.height() > 0;
 }
 
 bool fitsInt(const PrintLayout::Rect &r)
 {
     for (std::int64_t v : {r.x, r.y, r.w, r.h, r.x + r.w, r.y + r.h}) {
-        if (v < INT_MIN || v > INT_MAX)
+        if (!Numeric::fits<int>(v))
             return false;
     }
     return true;
 }
 
-QString fileMessage(const QString &what, const QString &fileName, const QString &reason)
+Failure fileFailure(const QString &what, const QString &fileName, const QString &reason)
 {
-    return QStringLiteral("Die PDF-Datei \u201E%1\u201C konnte nicht %2 werden.\n%3")
-        .arg(QDir::toNativeSeparators(fileName), what, reason);
+    return Failure{QStringLiteral("Die PDF-Datei \u201E%1\u201C konnte nicht %2 werden.\n%3")
+                       .arg(QDir::toNativeSeparators(fileName), what, reason)};
 }
 
 // The PDF file to print into, chosen by the user; empty when cancelled.
@@ -75,38 +71,38 @@ QString proposedPdfFile(const QPrinter &printer)
 
 } // namespace
 
-QString PrintPage(QPaintDevice &device, const dib &picture, const PrintLayout::Options &options,
-                  std::int64_t bandBytes)
+Status PrintPage(QPaintDevice &device, const Picture &picture, const PrintLayout::Options &options,
+                 std::int64_t bandBytes)
 {
     if (!hasPicture(picture))
-        return QStringLiteral("Es ist kein Bild zum Drucken da.");
+        return Failure{QStringLiteral("Es ist kein Bild zum Drucken da.")};
     const std::int64_t pageW = device.width();
     const std::int64_t pageH = device.height();
     if (pageW <= 0 || pageH <= 0)
-        return QStringLiteral("Der Drucker meldet keine Seite. Bitte richten Sie einen Drucker "
-                              "ein.");
+        return Failure{QStringLiteral("Der Drucker meldet keine Seite. Bitte richten Sie einen Drucker "
+                              "ein.")};
     if (pageW > PrintLayout::kMaxPageSide || pageH > PrintLayout::kMaxPageSide)
-        return QStringLiteral("Die Druckseite ist mit %1 \u00D7 %2 Druckerpunkten zu gro\u00DF. "
+        return Failure{QStringLiteral("Die Druckseite ist mit %1 \u00D7 %2 Druckerpunkten zu gro\u00DF. "
                               "Bitte w\u00E4hlen Sie eine kleinere Aufl\u00F6sung oder ein "
                               "kleineres Papier.")
             .arg(pageW)
-            .arg(pageH);
+            .arg(pageH)};
 
     // The whole page is the page rectangle: the placement is the preview's, in printer
     // pixels.
-    const std::int32_t dw = DibWidth(picture);
-    const std::int32_t dh = DibHeight(picture);
+    const std::int32_t dw = picture.width();
+    const std::int32_t dh = picture.height();
     const PrintLayout::Rect page = PrintLayout::pageRect(pageW, pageH, pageW, pageH);
     const PrintLayout::Rect placed = PrintLayout::picturePlacement(page, dw, dh, options);
     const PrintLayout::Rect part = PrintLayout::visiblePart(placed, pageW, pageH);
     const std::int64_t rows = PrintLayout::bandRows(part.w, bandBytes);
     if (!fitsInt(placed) || (!part.empty() && rows < 1))
-        return QStringLiteral("Das Bild w\u00E4re mit diesen Einstellungen zu gro\u00DF zum "
-                              "Drucken.");
+        return Failure{QStringLiteral("Das Bild w\u00E4re mit diesen Einstellungen zu gro\u00DF zum "
+                              "Drucken.")};
 
     QPainter painter;
     if (!painter.begin(&device))
-        return QStringLiteral("Der Drucker l\u00E4sst sich nicht ansprechen.");
+        return Failure{QStringLiteral("Der Drucker l\u00E4sst sich nicht ansprechen.")};
     // The printer receives the pixels as drawn, not a lossy copy of them.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     // Each band is drawn on a printer device over an image of its own and goes onto the
@@ -116,12 +112,12 @@ QString PrintPage(QPaintDevice &device, const dib &picture, const PrintLayout::O
         QImage band(int(part.w), int(height), QImage::Format_RGB32);
         if (band.isNull()) {
             painter.end();
-            return QStringLiteral("F\u00FCr den Druck ist nicht genug Speicher frei.");
+            return Failure{QStringLiteral("F\u00FCr den Druck ist nicht genug Speicher frei.")};
         }
         band.fill(Qt::white);
         const HDC dc = Gdi::createPrinterDC(&band);
         DrawDib(dc, std::int32_t(placed.x - part.x), std::int32_t(placed.y - top),
-                std::int32_t(placed.w), std::int32_t(placed.h), picture, 0, 0, dw, dh, false,
+                std::int32_t(placed.w), std::int32_t(placed.h), picture.record(), 0, 0, dw, dh, false,
                 SRCCOPY);
         Gdi::releaseDC(dc);
         painter.drawImage(QPoint(int(part.x), int(top)), band);
@@ -129,65 +125,66 @@ QString PrintPage(QPaintDevice &device, const dib &picture, const PrintLayout::O
     const bool ended = painter.end();
     const auto *printer = dynamic_cast<const QPrinter *>(&device);
     if (!ended || (printer && printer->printerState() == QPrinter::Error))
-        return QStringLiteral("Der Druck ist fehlgeschlagen.");
+        return Failure{QStringLiteral("Der Druck ist fehlgeschlagen.")};
     return {};
 }
 
-QString PrintToPdf(const QPrinter &printer, const dib &picture, const PrintLayout::Options &options,
-                   const QString &fileName)
+Status PrintToPdf(const QPrinter &printer, const Picture &picture,
+                  const PrintLayout::Options &options, const QString &fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fileMessage(QStringLiteral("angelegt"), fileName, file.errorString());
-    QString error;
+        return fileFailure(QStringLiteral("angelegt"), fileName, file.errorString());
+    Status printed;
     {
         QPdfWriter writer(&file);
         writer.setCreator(kProgram);
         writer.setTitle(kProgram);
         writer.setResolution(printer.resolution());
         writer.setPageLayout(printer.pageLayout());
-        error = PrintPage(writer, picture, options);
+        printed = PrintPage(writer, picture, options);
     }
-    if (!error.isEmpty()) {
+    if (!printed) {
         file.cancelWriting();
-        return error;
+        return printed;
     }
     if (!file.commit())
-        return fileMessage(QStringLiteral("geschrieben"), fileName, file.errorString());
+        return fileFailure(QStringLiteral("geschrieben"), fileName, file.errorString());
     return {};
 }
 
-void PrintPicture(const dib &picture, QWidget *parent)
+void PrintPicture(const Picture &picture, QWidget *parent)
 {
     if (!hasPicture(picture)) {
-        showMessage(QStringLiteral("Es ist kein Bild zum Drucken da."), MB_OK | MB_ICONINFORMATION);
+        showMessage(QStringLiteral("Es ist kein Bild zum Drucken da."), MessageKind::Information);
         return;
     }
     if (!PrintForm)
         return;
-    PrintForm->di = picture;
-    const int result = PrintForm->exec();
+    int result = QDialog::Rejected;
+    {
+        const TPrintForm::Showing showing(*PrintForm, picture);
+        result = PrintForm->exec();
+    }
     const PrintLayout::Options options = PrintForm->layoutOptions();
-    // The copy shares the owner's memory: it must not outlive this print.
-    PrintForm->di = dib{};
     if (result != QDialog::Accepted)
         return;
 
     QPrinter &printer = PrinterSetup::printer();
-    QString error;
+    Status error;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         const QString file = choosePdfFile(parent, proposedPdfFile(printer));
         if (file.isEmpty())
             return;
         error = PrintToPdf(printer, picture, options, file);
-        if (error.isEmpty())
+        if (error)
             printer.setOutputFileName(file); // proposed again next time
     } else {
         printer.setDocName(kProgram);
         error = PrintPage(printer, picture, options);
     }
-    if (!error.isEmpty())
-        showMessage(error, MB_OK | MB_ICONERROR);
+    if (!error)
+        showMessage(error.error(), MessageKind::Error);
 }
 
 } // namespace Printing

@@ -4,8 +4,9 @@
 // that the user names.
 #pragma once
 
-#include "Pixlane.h"
+#include "Picture.h"
 #include "PrintLayout.h"
+#include "Result.h"
 
 #include <QString>
 
@@ -24,19 +25,19 @@ constexpr std::int64_t kBandBytes = 32 << 20;
 // The print command: copies `picture` into the print layout dialog, shows it and, when
 // the user confirms, prints. Every refusal and failure ends in a message box; a
 // cancelled dialog prints nothing and says nothing.
-void PrintPicture(const dib &picture, QWidget *parent);
+void PrintPicture(const Picture &picture, QWidget *parent);
 
 // Draws `picture` on one page of `device` where `options` place it on the device's page
 // (its paintable area, in device pixels), drawn into bands of at most `bandBytes` that
 // go onto the page one to one. Refuses an empty picture and pages or placements too
-// large to draw before it starts the page. Empty on success, else the message to show.
-QString PrintPage(QPaintDevice &device, const dib &picture, const PrintLayout::Options &options,
-                  std::int64_t bandBytes = kBandBytes);
+// large to draw before it starts the page.
+Status PrintPage(QPaintDevice &device, const Picture &picture, const PrintLayout::Options &options,
+                 std::int64_t bandBytes = kBandBytes);
 
 // Prints one page into the PDF file `fileName`, with the page layout and resolution of
 // `printer`. The file is written beside the target and renamed into place once complete,
-// so a failure leaves an existing file as it was. Empty on success, else the message.
-QString PrintToPdf(const QPrinter &printer, const dib &picture, const PrintLayout::Options &options,
-                   const QString &fileName);
+// so a failure leaves an existing file as it was.
+Status PrintToPdf(const QPrinter &printer, const Picture &picture,
+                  const PrintLayout::Options &options, const QString &fileName);
 
 } // namespace Printing

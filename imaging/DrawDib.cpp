@@ -1,6 +1,7 @@
 #include "DrawDib.h"
 
 #include "ImageLibrary.h"
+#include "Numeric.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,17 +54,6 @@ std::int32_t tableEntriesToCopy(const dib &pic, std::int32_t wanted)
     return std::min<std::int32_t>(wanted, dibTableEntries(pic.pmi->bmiHeader));
 }
 
-bool fitsInt32(std::int64_t v)
-{
-    return v >= std::numeric_limits<std::int32_t>::min() &&
-           v <= std::numeric_limits<std::int32_t>::max();
-}
-
-std::int32_t saturate(std::int64_t v)
-{
-    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max()));
-}
 
 // The clipped rectangles in the 32-bit values that the device takes.
 struct Placement {
@@ -73,7 +63,7 @@ struct Placement {
 bool toPlacement(const DibStretch &s, Placement &p)
 {
     for (std::int64_t v : {s.destX, s.destY, s.destW, s.destH, s.srcX, s.srcY, s.srcW, s.srcH}) {
-        if (!fitsInt32(v))
+        if (!Numeric::fits<std::int32_t>(v))
             return false;
     }
     p = Placement{std::int32_t(s.destX), std::int32_t(s.destY), std::int32_t(s.destW),
@@ -222,8 +212,8 @@ void drawHalftoned(HDC dc, const Placement &p, const dib &pic, DWORD rop)
     dib temp;
     if (reduced) {
         // The whole picture at the destination's scale.
-        PxHalftoneScaled(&temp, pic, saturate(RoundedQuotient(w * p.destW, p.srcW)),
-                         saturate(RoundedQuotient(h * p.destH, p.srcH)));
+        PxHalftoneScaled(&temp, pic, Numeric::saturate<std::int32_t>(RoundedQuotient(w * p.destW, p.srcW)),
+                         Numeric::saturate<std::int32_t>(RoundedQuotient(h * p.destH, p.srcH)));
         const std::int64_t tw = DibWidth(temp);
         const std::int64_t th = DibHeight(temp);
         StretchDIBits(dc, p.destX, p.destY, p.destW, p.destH,

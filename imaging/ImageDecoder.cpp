@@ -104,9 +104,9 @@ bool bmpRowsMissing(const QByteArray &b)
     return std::int64_t(b.size()) < offBits + stride * std::abs(height);
 }
 
-Result fail(const QString &why)
+Failure fail(const QString &why)
 {
-    return Result{QImage(), QByteArray(), why};
+    return Failure{why};
 }
 
 } // namespace
@@ -117,7 +117,7 @@ const QList<Format> &availableFormats()
     return formats;
 }
 
-Result decodeBytes(const QByteArray &bytes)
+Result<Decoded> decodeBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return fail(QStringLiteral("empty file"));
@@ -163,10 +163,10 @@ Result decodeBytes(const QByteArray &bytes)
     const QSize got = image.size();
     if (got != claimed && got != claimed.transposed())
         return fail(QStringLiteral("size differs from the header"));
-    return Result{image, format, QString()};
+    return Decoded{image, format};
 }
 
-Result decodeFile(const QString &path)
+Result<Decoded> decodeFile(const QString &path)
 {
     QFile file;
 #ifdef Q_OS_UNIX

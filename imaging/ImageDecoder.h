@@ -3,6 +3,8 @@
 // a picture record.
 #pragma once
 
+#include "Result.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -34,13 +36,13 @@ struct Format {
 // dialog.
 const QList<Format> &availableFormats();
 
-struct Result {
-    QImage image;      // null on failure
+struct Decoded {
+    QImage image;
     QByteArray format; // Qt's name of the file's format
-    QString error;     // why, on failure (for logs and tests; the user sees one fixed text)
 };
 
-Result decodeFile(const QString &path);
-Result decodeBytes(const QByteArray &bytes);
+// The picture, or why it was refused.
+Result<Decoded> decodeFile(const QString &path);
+Result<Decoded> decodeBytes(const QByteArray &bytes);
 
 } // namespace ImageDecoder

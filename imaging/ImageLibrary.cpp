@@ -3,6 +3,7 @@
 #include "GlobalMemory.h"
 #include "Halftone.h"
 #include "ImageDecoder.h"
+#include "Picture.h"
 
 #include <QString>
 
@@ -228,39 +229,56 @@ void makeHalftone(dib *out, const std::uint8_t *bgr, int w, int h)
     fillCarried(*out, colorTable(*out), 256);
 }
 
-// Turns a decoded picture into a record; `out` stays empty when there is none.
-void fillFromDecoded(dib *out, const ImageDecoder::Result &decoded)
+// Turns a decoded picture into a picture of its own.
+Result<Picture> fromDecoded(const Result<ImageDecoder::Decoded> &decoded)
 {
-    if (decoded.image.isNull())
-        return;
-    const QImage image = decoded.format == "gif" ? paletteFromGif(decoded.image) : decoded.image;
-    const bool ok = isPaletteOrGrey(image) ? fill8(*out, image) : fill24(*out, image);
-    if (!ok)
-        std::memset(out, 0, sizeof *out);
+    if (!decoded)
+        return Failure{decoded.error()};
+    const QImage &image =
+        decoded->format == "gif" ? paletteFromGif(decoded->image) : decoded->image;
+    dib record{};
+    if (!(isPaletteOrGrey(image) ? fill8(record, image) : fill24(record, image)))
+        return Failure{QStringLiteral("out of memory")};
+    return Picture::adopt(record);
+}
+
+// Fills `out` with the picture, or leaves it empty.
+void openInto(dib *out, Result<Picture> loaded)
+{
+    *out = loaded ? loaded->release() : dib{};
 }
 
 } // namespace
+
+Result<Picture> loadPicture(const QString &fileName)
+{
+    return fromDecoded(ImageDecoder::decodeFile(fileName));
+}
+
+Result<Picture> loadPicture(const QByteArray &bytes)
+{
+    return fromDecoded(ImageDecoder::decodeBytes(bytes));
+}
 
 void PxOpenImage(dib *out, const char *fileName, std::int32_t, HWND)
 {
     if (!out)
         return;
-    std::memset(out, 0, sizeof *out);
     if (!fileName || !*fileName)
-        return;
-    fillFromDecoded(out, ImageDecoder::decodeFile(QString::fromUtf8(fileName)));
+        *out = dib{};
+    else
+        openInto(out, loadPicture(QString::fromUtf8(fileName)));
 }
 
 void PxOpenImageBytes(dib *out, const void *bytes, std::size_t size)
 {
     if (!out)
         return;
-    std::memset(out, 0, sizeof *out);
     if (!bytes || size == 0 || size > std::size_t(ImageDecoder::kMaxFileBytes))
-        return;
-    // Decoded in place: the bytes are read only within this call.
-    fillFromDecoded(out, ImageDecoder::decodeBytes(QByteArray::fromRawData(
-                             static_cast<const char *>(bytes), qsizetype(size))));
+        *out = dib{};
+    else // decoded in place: the bytes are read only within this call
+        openInto(out, loadPicture(QByteArray::fromRawData(static_cast<const char *>(bytes),
+                                                          qsizetype(size))));
 }
 
 void PxNewImage(dib *out, std::int32_t width, std::int32_t height, std::int32_t bits,

@@ -1,37 +1,18 @@
 #include "OverlayGeometry.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace Overlay {
 
-namespace {
-
-constexpr Extended kMax = Extended(std::numeric_limits<std::int64_t>::max());
-constexpr Extended kMin = Extended(std::numeric_limits<std::int64_t>::min());
-
-std::int64_t saturate(Extended v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= kMax)
-        return std::numeric_limits<std::int64_t>::max();
-    if (v <= kMin)
-        return std::numeric_limits<std::int64_t>::min();
-    return std::int64_t(v);
-}
-
-} // namespace
-
 std::int64_t Round(Extended v)
 {
-    return saturate(std::nearbyint(v)); // the default rounding mode: ties to even
+    return Numeric::roundEven(v);
 }
 
 std::int64_t Trunc(Extended v)
 {
-    return saturate(std::trunc(v));
+    return Numeric::truncate(v);
 }
 
 Geometry compute(const Params &p)

@@ -3,11 +3,11 @@
 // arithmetic, in extended precision as the controls hold their values.
 #pragma once
 
+#include "Numeric.h"
+
 #include <cstdint>
 
 namespace Overlay {
-
-using Extended = long double;
 
 struct Params {
     Extended Z = 100;        // global zoom, percent

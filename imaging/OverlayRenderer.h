@@ -3,27 +3,21 @@
 #pragma once
 
 #include "OverlayGeometry.h"
-#include "Pixlane.h"
+#include "Picture.h"
+#include "Result.h"
 
 #include <QImage>
-
-#include <stdexcept>
 
 namespace Overlay {
 
 // The largest composite bitmap we allocate (1 GiB of pixels).
 inline constexpr std::int64_t kMaxCompositePixels = std::int64_t(1) << 28;
 
-// A composite bitmap too large to allocate.
-class CompositeTooLarge : public std::runtime_error {
-public:
-    CompositeTooLarge(std::int64_t width, std::int64_t height);
-};
-
 // Resizes `bit` to the composite size and draws into it. Picture 2 is left out when
-// `hidePicture2` is set. Raises GdiplusError when the graphics layer fails and
-// CompositeTooLarge before allocating a bitmap beyond the limit; graphics objects are
-// released on every path.
-void render(QImage &bit, const Geometry &g, const dib &di, const dib &di0, bool hidePicture2);
+// `hidePicture2` is set. A composite beyond the limit is refused before anything is
+// allocated, with a text that says so. A failure of the graphics layer raises
+// GdiplusError; its objects are released on every path.
+Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Picture &picture2,
+              bool hidePicture2);
 
 } // namespace Overlay

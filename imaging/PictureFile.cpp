@@ -20,36 +20,30 @@ QByteArray formatFor(const QString &fileName)
     return {};
 }
 
-bool save(const QImage &image, const QString &fileName, QString *error)
+Status save(const QImage &image, const QString &fileName)
 {
     const QByteArray format = formatFor(fileName);
     if (format.isEmpty()) {
-        *error = QStringLiteral("Unbekanntes Dateiformat. Möglich sind .bmp, .png, .jpg und .tif.");
-        return false;
+        return Failure{
+            QStringLiteral("Unbekanntes Dateiformat. Möglich sind .bmp, .png, .jpg und .tif.")};
     }
     if (image.isNull()) {
-        *error = QStringLiteral("Es gibt kein Bild zum Speichern.");
-        return false;
+        return Failure{QStringLiteral("Es gibt kein Bild zum Speichern.")};
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Failure{file.errorString()};
     QImageWriter writer(&file, format);
     if (format == "jpeg")
         writer.setQuality(95);
     // Pictures are opaque: written as 24-bit colour.
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
-        *error = writer.errorString();
         file.cancelWriting();
-        return false;
+        return Failure{writer.errorString()};
     }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        return Failure{file.errorString()};
+    return {};
 }
 
 } // namespace PictureFile

@@ -1,6 +1,8 @@
 // Writing the composed view to a file, whole or not at all.
 #pragma once
 
+#include "Result.h"
+
 #include <QImage>
 #include <QString>
 
@@ -11,7 +13,7 @@ QByteArray formatFor(const QString &fileName);
 
 // Writes `image` to `fileName` in the format its extension names, through a temporary file
 // beside it that is renamed into place, so that an existing file stays untouched unless
-// the new one is complete. On failure returns false and says why in `error`.
-bool save(const QImage &image, const QString &fileName, QString *error);
+// the new one is complete. On failure, says why.
+Status save(const QImage &image, const QString &fileName);
 
 } // namespace PictureFile

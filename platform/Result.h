@@ -1,5 +1,5 @@
-// The result of an operation that can fail: a value, or a text that tells the user why,
-// in German. Libraries return results and show nothing; windows show the text.
+// The result of an operation that can fail: a value, or a text that says why. Libraries
+// return results and show nothing; windows show the text.
 #pragma once
 
 #include <QString>

@@ -2,11 +2,11 @@
 // number, how a value is limited to the range and how it is shown.
 #pragma once
 
+#include "Numeric.h"
+
 #include <QLocale>
 #include <QString>
 
-// Spin edit values carry a 64-bit mantissa where the platform has it.
-using Extended = long double;
 
 struct SpinValue {
     enum class Type { Integer, Decimal };

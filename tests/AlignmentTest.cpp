@@ -206,7 +206,8 @@ TEST(AlignWithRotation, WritesZoomAngleShiftAndNeutralCompression)
     };
     for (const auto &c : cases) {
         Controls controls;
-        EXPECT_EQ(alignWithRotation(c.m, c.picture2Height, controls.store()), Outcome::Done)
+        alignWithRotation(c.m, c.picture2Height, controls.store());
+        EXPECT_EQ(controls.writes.size(), 5u)
             << c.name;
         EXPECT_EQ(controls.writes,
                   (std::vector<Parameter>{Parameter::Zoom2, Parameter::Angle, Parameter::XMove,
@@ -241,7 +242,7 @@ TEST(AlignWithoutRotation, ScalesEachAxisByItsOwnLandmarkDistances)
     };
     for (const auto &c : cases) {
         Controls controls;
-        EXPECT_EQ(alignWithoutRotation(c.m, controls.store()), Outcome::Done) << c.name;
+        EXPECT_TRUE(alignWithoutRotation(c.m, controls.store()).ok()) << c.name;
         EXPECT_EQ(controls.writes, (std::vector<Parameter>{Parameter::Zoom2, Parameter::Angle,
                                                            Parameter::Compression, Parameter::XMove,
                                                            Parameter::YMove}))
@@ -255,25 +256,27 @@ TEST(AlignWithoutRotation, LandmarksOnOneLineInPicture2EndTheCommand)
     const struct {
         const char *name;
         Landmarks m;
-        Outcome want;
+        QString want;
         std::vector<Parameter> written;
     } cases[] = {
         {"one column in picture 2",
          {{0, 0}, {100, 50}, {40, 10}, {40, 90}},
-         Outcome::NoHorizontalDistance,
+         noHorizontalDistanceText(),
          {}},
         {"one column in both pictures",
          {{7, 0}, {7, 50}, {40, 10}, {40, 90}},
-         Outcome::NoHorizontalDistance,
+         noHorizontalDistanceText(),
          {}},
         {"one row in picture 2: zoom and angle stay written",
          {{0, 0}, {100, 50}, {10, 40}, {90, 40}},
-         Outcome::NoVerticalDistance,
+         noVerticalDistanceText(),
          {Parameter::Zoom2, Parameter::Angle}},
     };
     for (const auto &c : cases) {
         Controls controls;
-        EXPECT_EQ(alignWithoutRotation(c.m, controls.store()), c.want) << c.name;
+        const Status result = alignWithoutRotation(c.m, controls.store());
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error(), c.want) << c.name;
         EXPECT_EQ(controls.writes, c.written) << c.name;
     }
 }
@@ -286,8 +289,8 @@ TEST(Align, EqualPointsInOnePictureWriteNothing)
     };
     for (const Landmarks &m : cases) {
         Controls withRotation, withoutRotation;
-        EXPECT_EQ(alignWithRotation(m, 100, withRotation.store()), Outcome::SamePoints);
-        EXPECT_EQ(alignWithoutRotation(m, withoutRotation.store()), Outcome::SamePoints);
+        alignWithRotation(m, 100, withRotation.store());
+        EXPECT_TRUE(alignWithoutRotation(m, withoutRotation.store()).ok()); // no message
         EXPECT_TRUE(withRotation.writes.empty());
         EXPECT_TRUE(withoutRotation.writes.empty());
     }
@@ -299,8 +302,9 @@ TEST(Align, ExtremeLandmarksStayWithinTheControls)
     constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
     const Landmarks m{{lo, hi}, {hi, lo}, {hi, hi}, {hi - 1, lo}};
     Controls withRotation, withoutRotation;
-    EXPECT_EQ(alignWithRotation(m, hi, withRotation.store()), Outcome::Done);
-    EXPECT_EQ(alignWithoutRotation(m, withoutRotation.store()), Outcome::Done);
+    alignWithRotation(m, hi, withRotation.store());
+    EXPECT_EQ(withRotation.writes.size(), 5u);
+    EXPECT_TRUE(alignWithoutRotation(m, withoutRotation.store()).ok());
     for (const Controls *c : {&withRotation, &withoutRotation})
         for (Parameter p : {Parameter::Zoom2, Parameter::Angle, Parameter::Compression,
                             Parameter::XMove, Parameter::YMove}) {
@@ -405,7 +409,8 @@ TEST(AlignEndToEnd, WithRotationLandmarksMeetInEveryQuadrant)
         for (const auto &[a1, a2] : pairs) {
             const Landmarks m{a1, a2, inPicture2(mk, pic, a1), inPicture2(mk, pic, a2)};
             Controls c;
-            ASSERT_EQ(alignWithRotation(m, pic.height, c.store()), Outcome::Done);
+            alignWithRotation(m, pic.height, c.store());
+            ASSERT_EQ(c.writes.size(), 5u);
             expectWithinAPixel(landing(c, pic, m.B1), m.A1, describe(mk, "B1"));
             expectWithinAPixel(landing(c, pic, m.B2), m.A2, describe(mk, "B2"));
             // The angle undoes the turn, whichever way round it is written.
@@ -432,7 +437,7 @@ TEST(AlignEndToEnd, WithoutRotationBothLandmarkPairsMeet)
         for (const auto &[a1, a2] : pairs) {
             const Landmarks m{a1, a2, inPicture2(mk, pic, a1), inPicture2(mk, pic, a2)};
             Controls c;
-            ASSERT_EQ(alignWithoutRotation(m, c.store()), Outcome::Done);
+            ASSERT_TRUE(alignWithoutRotation(m, c.store()).ok());
             expectWithinAPixel(landing(c, pic, m.B1), m.A1, describe(mk, "B1"));
             expectWithinAPixel(landing(c, pic, m.B2), m.A2, describe(mk, "B2"));
         }

@@ -8,9 +8,10 @@
 #include "HandlerGuard.h"
 #include "ImageLibrary.h"
 #include "MainUnit.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "PaintBox.h"
 #include "SpinEdit.h"
+#include "TestPictures.h"
 #include "Windows.h"
 
 #include <QDir>
@@ -28,18 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <set>
 
 namespace {
 
 using AlignmentMath::Point;
-
-struct Message {
-    QString text;
-    QString caption;
-    UINT type;
-};
 
 // The windows as the program makes them, in a working directory of the test's own (without
 // start pictures), with message boxes recorded instead of shown.
@@ -50,42 +46,32 @@ protected:
         FormStorage::openSettings()->clear();
         oldDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        previous = setMessageBoxHandler([this](const QString &t, const QString &c, UINT type) {
-            messages.append(Message{t, c, type});
-        });
         Windows::create();
         form = AssistentForm;
     }
     void TearDown() override
     {
         Windows::destroy();
-        for (const dib &d : pictures)
-            PxFreeImage(d);
-        setMessageBoxHandler(previous);
+        pictures.clear();
         QDir::setCurrent(oldDir);
     }
 
-    // A 24-bit picture whose pixel (x, y) has the colour `colour(x, y)`; freed after the test.
-    dib picture(int w, int h, const std::function<QRgb(int, int)> &colour)
+    // A 24-bit picture whose pixel (x, y) has the colour `colour(x, y)`; kept until the
+    // test ends.
+    const Picture &picture(int w, int h, const std::function<QRgb(int, int)> &colour)
     {
-        dib d{};
-        PxNewImage(&d, w, h, 24, nullptr, 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                PxWritePixel(d, x, h - 1 - y, colour(x, y) & 0xFFFFFF); // rows bottom-up
-        pictures.push_back(d);
-        return d;
+        return pictures.emplace_back(TestPictures::painted(w, h, colour));
     }
-    dib whitePicture(int w, int h)
+    const Picture &whitePicture(int w, int h)
     {
-        return picture(w, h, [](int, int) { return qRgb(255, 255, 255); });
+        return pictures.emplace_back(TestPictures::white(w, h));
     }
 
     // Shows the dialog as a caller does, but not modally, so that the test can click.
-    void showDialog(const dib &pic, int zoom)
+    void showDialog(const Picture &pic, int zoom)
     {
         form->mode = 0;
-        form->di = pic;
+        form->di = &pic;
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         form->zoomed->setValue(zoom);
@@ -120,9 +106,9 @@ protected:
 
     QTemporaryDir dir;
     QString oldDir;
-    MessageBoxHandler previous;
-    QList<Message> messages;
-    QList<dib> pictures;
+    MessageRecorder recorder;
+    QList<Message> &messages = recorder.messages;
+    std::deque<Picture> pictures; // addresses stay while more are added
     TAssistentForm *form = nullptr;
 };
 
@@ -164,8 +150,7 @@ TEST_F(PickingDialog, LaidOutAsDesigned)
 
 TEST_F(PickingDialog, FirstShowingFitsTheZoomLaterShowingsKeepTheCallers)
 {
-    const dib wide = whitePicture(1000, 500);
-    form->di = wide;
+    form->di = &whitePicture(1000, 500);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_TRUE(form->first);
@@ -237,7 +222,7 @@ TEST_F(PickingDialog, EveryButtonPicksWhateverKeysAreHeld)
 
 TEST_F(PickingDialog, ClosingEarlyLeavesTheModeAndClicksOutsidePickingDoNothing)
 {
-    const dib pic = whitePicture(50, 50);
+    const Picture &pic = whitePicture(50, 50);
     showDialog(pic, 100);
     QTest::keyClick(form, Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
@@ -264,7 +249,7 @@ TEST_F(PickingDialog, ClosingEarlyLeavesTheModeAndClicksOutsidePickingDoNothing)
 
 TEST_F(PickingDialog, TheModalShowingReturnsAfterTheSecondPoint)
 {
-    form->di = whitePicture(100, 100);
+    form->di = &whitePicture(100, 100);
     form->mode = 0;
     QTimer::singleShot(0, [this] {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -357,7 +342,7 @@ TEST_F(PickingDialog, AStaleBoxSizeIsRepairedAtTheNextPaint)
     form->close();
     // Another picture at the same zoom: no change event, the showing's paint resizes.
     form->mode = 0;
-    form->di = whitePicture(80, 120);
+    form->di = &whitePicture(80, 120);
     form->zoomed->setValue(100);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -383,7 +368,7 @@ TEST_F(PickingDialog, ThePlacementIsKeptAndTheFirstFitUsesTheRestoredSize)
     Windows::destroy();
     Windows::create();
     form = AssistentForm;
-    form->di = whitePicture(1000, 500);
+    form->di = &whitePicture(1000, 500);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_EQ(form->size(), QSize(898, 600));

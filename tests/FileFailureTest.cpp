@@ -235,7 +235,7 @@ TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
         start();
         EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
         // The blank pictures stand, and nothing was kept of the failed loads.
-        for (const dib *d : {&MainForm->di, &MainForm->di0}) {
+        for (const dib *d : {&MainForm->di.record(), &MainForm->di0.record()}) {
             EXPECT_EQ(DibWidth(*d), 320);
             EXPECT_EQ(DibHeight(*d), 320);
         }
@@ -245,13 +245,13 @@ TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
         // Once a picture has loaded, the same file leaves it and the zoom as they are.
         writePicture(work.filePath("good.png"), QSize(200, 100));
         MainForm->LadeBild(work.filePath("good.png"));
-        const BYTE *pixels = MainForm->di.poi;
+        const BYTE *pixels = MainForm->di.record().poi;
         const QString zoom = MainForm->zoomed->text();
         messages.clear();
         MainForm->LadeBild(work.filePath("bild1.jpg"));
         MainForm->LadeBild2(work.filePath("bild2.jpg"));
         EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
-        EXPECT_EQ(MainForm->di.poi, pixels);
+        EXPECT_EQ(MainForm->di.record().poi, pixels);
         EXPECT_EQ(MainForm->zoomed->text(), zoom);
         Windows::destroy();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));

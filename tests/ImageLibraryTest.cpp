@@ -63,7 +63,7 @@ TEST_F(PictureFiles, EveryFormatLoadsWithItsSizeDepthOrientationAndColours)
         ASSERT_FALSE(s.bytes.isEmpty()) << "no writer for this format on this machine";
         ASSERT_TRUE(writeFile(path(s.name), s.bytes));
         dib d = open(path(s.name));
-        ASSERT_NE(d.poi, nullptr) << ImageDecoder::decodeFile(path(s.name)).error.toStdString();
+        ASSERT_NE(d.poi, nullptr) << ImageDecoder::decodeFile(path(s.name)).error().toStdString();
         EXPECT_EQ(DibWidth(d), s.width);
         EXPECT_EQ(DibHeight(d), s.height);
         EXPECT_EQ(DibBitCount(d), s.bits);
@@ -106,9 +106,10 @@ TEST_F(PictureFiles, LargeFilesOfEveryFormatAreNotTakenForTruncated)
             qstrcmp(format, "gif") == 0 ? noisy.convertToFormat(QImage::Format_Indexed8) : noisy;
         const QByteArray bytes = PictureFixtures::encode(image, format, 90);
         ASSERT_GT(bytes.size(), 65536) << format;
-        const ImageDecoder::Result r = ImageDecoder::decodeBytes(bytes);
-        EXPECT_TRUE(r.error.isEmpty()) << format << ": " << r.error.toStdString();
-        EXPECT_EQ(r.image.size(), noisy.size()) << format;
+        const Result<ImageDecoder::Decoded> r = ImageDecoder::decodeBytes(bytes);
+        EXPECT_TRUE(r.error().isEmpty()) << format << ": " << r.error().toStdString();
+        ASSERT_TRUE(r.ok()) << format;
+        EXPECT_EQ(r->image.size(), noisy.size()) << format;
     }
 }
 
@@ -202,10 +203,10 @@ TEST_F(PictureFiles, HostileFilesAreRefusedCleanly)
 TEST(ImageDecoder, TruncatedJpegIsRefusedThoughQtReadsIt)
 {
     const QByteArray jpg = PictureFixtures::encode(PictureFixtures::quadrants(), "jpeg", 90);
-    ASSERT_TRUE(ImageDecoder::decodeBytes(jpg).error.isEmpty());
-    const ImageDecoder::Result r = ImageDecoder::decodeBytes(jpg.left(jpg.size() - 30));
-    EXPECT_TRUE(r.image.isNull());
-    EXPECT_EQ(r.error, QStringLiteral("truncated"));
+    ASSERT_TRUE(ImageDecoder::decodeBytes(jpg).error().isEmpty());
+    const Result<ImageDecoder::Decoded> r = ImageDecoder::decodeBytes(jpg.left(jpg.size() - 30));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), QStringLiteral("truncated"));
 }
 
 TEST(ImageDecoder, SizeCapHoldsInBothOrientations)
@@ -218,7 +219,7 @@ TEST(ImageDecoder, SizeCapHoldsInBothOrientations)
                  {12001, 10000, true},      {12000, 10000, false},     {20, 20, false}};
     for (const auto &c : cases) {
         const QString error =
-            ImageDecoder::decodeBytes(PictureFixtures::pngClaimingSize(c.w, c.h)).error;
+            ImageDecoder::decodeBytes(PictureFixtures::pngClaimingSize(c.w, c.h)).error();
         // Claims within the cap get past the size check and fail later on the missing data.
         EXPECT_EQ(error.startsWith(QLatin1String("too large")), c.refused)
             << c.w << " x " << c.h << ": " << error.toStdString();

@@ -3,7 +3,7 @@
 #include "GdiPlus.h"
 #include "HandlerGuard.h"
 #include "MainUnit.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
 #include "RandFUnit.h"
@@ -27,12 +27,6 @@
 
 namespace {
 
-struct Message {
-    QString text;
-    QString caption;
-    UINT type;
-};
-
 // The windows as the program makes them, in a working directory of the test's own, with
 // message boxes recorded instead of shown.
 class MainWindow : public ::testing::Test {
@@ -42,14 +36,10 @@ protected:
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Zelvano", "Motivo").clear();
         oldDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        previous = setMessageBoxHandler([this](const QString &t, const QString &c, UINT type) {
-            messages.append(Message{t, c, type});
-        });
     }
     void TearDown() override
     {
         Windows::destroy();
-        setMessageBoxHandler(previous);
         QDir::setCurrent(oldDir);
     }
 
@@ -84,8 +74,8 @@ protected:
 
     QTemporaryDir dir;
     QString oldDir;
-    MessageBoxHandler previous;
-    QList<Message> messages;
+    MessageRecorder recorder;
+    QList<Message> &messages = recorder.messages;
 };
 
 TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem)
@@ -186,16 +176,16 @@ TEST_F(MainWindow, FirstShowLoadsTheStartPicturesOnceAndFitsTheZoom)
     writeStartPicture("bild2.jpg", 300, 200, Qt::blue);
     start();
     EXPECT_TRUE(messages.isEmpty()) << texts().join("; ").toStdString();
-    EXPECT_EQ(DibWidth(MainForm->di), 1000);
-    EXPECT_EQ(DibHeight(MainForm->di), 500);
-    EXPECT_EQ(DibWidth(MainForm->di0), 300);
+    EXPECT_EQ(MainForm->di.width(), 1000);
+    EXPECT_EQ(MainForm->di.height(), 500);
+    EXPECT_EQ(MainForm->di0.width(), 300);
     EXPECT_EQ(MainForm->zoomed->text(), "54"); // min(640 * 100 / 1000, 273 * 100 / 500)
 
     const int renders = MainForm->renderCount;
-    const BYTE *pixels = MainForm->di.poi;
+    const BYTE *pixels = MainForm->di.record().poi;
     MainForm->hide();
     MainForm->show();
-    EXPECT_EQ(MainForm->di.poi, pixels);
+    EXPECT_EQ(MainForm->di.record().poi, pixels);
     EXPECT_EQ(MainForm->renderCount, renders);
 }
 
@@ -207,7 +197,7 @@ TEST_F(MainWindow, MissingStartPicturesLeaveTheBlankPictures)
     EXPECT_TRUE(messages[0].caption.isEmpty());
     EXPECT_EQ(messages[0].type, MB_OK);
     EXPECT_EQ(MainForm->zoomed->text(), "100");
-    for (const dib *d : {&MainForm->di, &MainForm->di0}) {
+    for (const dib *d : {&MainForm->di.record(), &MainForm->di0.record()}) {
         ASSERT_EQ(DibWidth(*d), 320);
         EXPECT_EQ(DibHeight(*d), 320);
         EXPECT_EQ(DibBitCount(*d), 24);
@@ -221,13 +211,13 @@ TEST_F(MainWindow, AFailedLoadKeepsThePictureAndTheControls)
     writeStartPicture("bild1.jpg", 200, 100, Qt::red);
     writeStartPicture("bild2.jpg", 200, 100, Qt::red);
     start();
-    const BYTE *pixels = MainForm->di.poi;
+    const BYTE *pixels = MainForm->di.record().poi;
     MainForm->zoomed->setValue(77);
     const int renders = MainForm->renderCount;
     MainForm->LadeBild(dir.filePath("nothing-here.jpg"));
     MainForm->LadeBild2(dir.filePath("nothing-here.jpg"));
     EXPECT_EQ(texts().count("Konnte das Bild nicht laden."), 2);
-    EXPECT_EQ(MainForm->di.poi, pixels);
+    EXPECT_EQ(MainForm->di.record().poi, pixels);
     EXPECT_EQ(MainForm->zoomed->text(), "77");
     EXPECT_EQ(MainForm->renderCount, renders);
 }
@@ -240,7 +230,7 @@ TEST_F(MainWindow, LoadingPicture2KeepsEveryControlAndRenders)
     MainForm->WinkelEd->setValue(12.5L);
     const int renders = MainForm->renderCount;
     MainForm->LadeBild2(dir.filePath("other.png"));
-    EXPECT_EQ(DibWidth(MainForm->di0), 50);
+    EXPECT_EQ(MainForm->di0.width(), 50);
     EXPECT_EQ(MainForm->zoomed->text(), "33");
     EXPECT_DOUBLE_EQ(double(MainForm->WinkelEd->value()), 12.5);
     EXPECT_EQ(MainForm->renderCount, renders + 1);
@@ -323,11 +313,11 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing)
 {
     start();
     const int renders = MainForm->renderCount;
-    const BYTE *pixels = MainForm->di.poi;
+    const BYTE *pixels = MainForm->di.record().poi;
     QTimer::singleShot(50, [] { MainForm->OpenDialog1->reject(); });
     MainForm->OpenPictureBtn->click();
     EXPECT_EQ(MainForm->renderCount, renders);
-    EXPECT_EQ(MainForm->di.poi, pixels);
+    EXPECT_EQ(MainForm->di.record().poi, pixels);
     EXPECT_TRUE(MainForm->OpenDialog1->nameFilters().first().startsWith("Alle Bilder ("));
 }
 
@@ -343,7 +333,7 @@ TEST_F(MainWindow, OpenDialogLoadsTheChosenPicture)
         QTest::keyClick(name, Qt::Key_Return);
     });
     MainForm->OpenPictureBtn->click();
-    EXPECT_EQ(DibWidth(MainForm->di), 640);
+    EXPECT_EQ(MainForm->di.width(), 640);
     EXPECT_EQ(MainForm->zoomed->text(), "50");
 }
 

@@ -5,6 +5,7 @@
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "PictureFile.h"
+#include "TestPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,21 +22,6 @@ using Overlay::Params;
 // A 24-bit picture of four coloured quadrants: top-left red, top-right green,
 // bottom-left blue, bottom-right black.
 const QRgb kQuadrant[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 0, 0)};
-
-struct Picture {
-    dib d{};
-    Picture(int w, int h, std::function<QRgb(int, int)> color)
-    {
-        PxNewImage(&d, w, h, 24, nullptr, 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = color(x, y);
-                PxWritePixel(d, x, h - 1 - y,
-                             std::uint32_t(qRed(c)) << 16 | qGreen(c) << 8 | qBlue(c));
-            }
-    }
-    ~Picture() { PxFreeImage(d); }
-};
 
 QRgb quadrantOf(int x, int y, int w, int h)
 {
@@ -60,8 +46,9 @@ QRgb overWhite(QRgb c, double f)
 
 class OverlayRender : public ::testing::Test {
 protected:
-    Picture white{320, 320, [](int, int) { return qRgb(255, 255, 255); }};
-    Picture quadrants{80, 60, [](int x, int y) { return quadrantOf(x, y, 80, 60); }};
+    const Picture white = TestPictures::white(320, 320);
+    const Picture quadrants =
+        TestPictures::painted(80, 60, [](int x, int y) { return quadrantOf(x, y, 80, 60); });
     QImage bit;
 
     Params view(int w = 400, int h = 300)
@@ -71,10 +58,12 @@ protected:
         p.viewH = h;
         return p;
     }
-    Overlay::Geometry render(const Params &p, const dib &one, const dib &two, bool hide = false)
+    Overlay::Geometry render(const Params &p, const Picture &one, const Picture &two,
+                             bool hide = false)
     {
         const Overlay::Geometry g = Overlay::compute(p);
-        Overlay::render(bit, g, one, two, hide);
+        const Status rendered = Overlay::render(bit, g, one, two, hide);
+        EXPECT_TRUE(rendered.ok()) << rendered.error().toStdString();
         return g;
     }
 };
@@ -146,13 +135,13 @@ TEST(OverlayGeometry, HugeTypedValuesSaturateInsteadOfOverflowing)
 
 TEST_F(OverlayRender, Picture1LiesWhereTheZoomAndScrollBarsPutIt)
 {
-    Picture one(5, 5,
+    const Picture one = TestPictures::painted(5, 5,
                 [](int x, int y) { return x == 0 && y == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); });
     Params p = view(20, 20);
     p.Z = 50;
     p.T = 100; // picture 2 invisible
     p.pw1 = p.ph1 = 5, p.pw2 = p.ph2 = 320;
-    render(p, one.d, white.d);
+    render(p, one, white);
     EXPECT_TRUE(near(bit.pixel(0, 0), qRgb(255, 0, 0), 0));
     EXPECT_TRUE(near(bit.pixel(1, 1), qRgb(0, 0, 255), 0));
     EXPECT_TRUE(near(bit.pixel(2, 0), qRgb(255, 255, 255), 0)); // drawn 2 x 2: 2.5 -> 2
@@ -160,7 +149,7 @@ TEST_F(OverlayRender, Picture1LiesWhereTheZoomAndScrollBarsPutIt)
 
     p.Z = 100;
     p.scrollX = -7, p.scrollY = 3; // picture 1 starts at (7, -3)
-    render(p, one.d, white.d);
+    render(p, one, white);
     EXPECT_TRUE(near(bit.pixel(7, 0), qRgb(0, 0, 255), 0));
     EXPECT_TRUE(near(bit.pixel(6, 0), qRgb(255, 255, 255), 0));
     EXPECT_TRUE(near(bit.pixel(11, 1), qRgb(0, 0, 255), 0));
@@ -183,7 +172,7 @@ TEST_F(OverlayRender, Picture2LandsWhereTheFormulasSay)
         p.pw1 = p.ph1 = 320;
         p.pw2 = 80, p.ph2 = 60;
         p.phi = c.phi, p.S = c.S, p.XM = c.XM, p.YM = c.YM, p.T = c.T;
-        const auto g = render(p, white.d, quadrants.d);
+        const auto g = render(p, white, quadrants);
         const double f = double(100 - c.T) / 100;
         for (int q = 0; q < 4; ++q) {
             const double sx = q % 2 ? 60 : 20, sy = q / 2 ? 45 : 15;
@@ -204,7 +193,7 @@ TEST_F(OverlayRender, QuarterTurnOccupiesTheAreaLeftOfThePivot)
     Params p = view();
     p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
     p.phi = 90, p.XM = 200, p.YM = 100, p.T = 0;
-    const auto g = render(p, white.d, quadrants.d);
+    const auto g = render(p, white, quadrants);
     // x from px - H2 to px, y from py + H2 - W2 to py + H2; top-left pixel at the lower left.
     EXPECT_EQ(g.px, 200);
     EXPECT_TRUE(near(bit.pixel(142, 158), kQuadrant[0]));        // near (px - H2, py + H2)
@@ -220,7 +209,7 @@ TEST_F(OverlayRender, HiddenOrTransparentPicture2LeavesPicture1)
         Params p = view();
         p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
         p.T = hide ? 0 : 100;
-        render(p, white.d, quadrants.d, hide);
+        render(p, white, quadrants, hide);
         for (const QPoint at : {QPoint(10, 10), QPoint(70, 50), QPoint(300, 200)})
             EXPECT_TRUE(near(bit.pixel(at), qRgb(255, 255, 255), 0)) << hide;
     }
@@ -230,7 +219,7 @@ TEST_F(OverlayRender, WhiteOverWhiteStaysWhite)
 {
     Params p = view(640, 273);
     p.pw1 = p.ph1 = p.pw2 = p.ph2 = 320;
-    render(p, white.d, white.d);
+    render(p, white, white);
     for (int y = 0; y < 273; y += 7)
         for (int x = 0; x < 640; x += 7)
             ASSERT_EQ(bit.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
@@ -238,13 +227,13 @@ TEST_F(OverlayRender, WhiteOverWhiteStaysWhite)
 
 TEST_F(OverlayRender, ExportCompositeHoldsPicture1WithItsMargins)
 {
-    Picture one(200, 100, [](int, int) { return qRgb(0, 0, 255); });
+    const Picture one = TestPictures::painted(200, 100, [](int, int) { return qRgb(0, 0, 255); });
     Params p;
     p.exportMode = true;
     p.L = 10, p.O = 20, p.R = 30, p.U = 40;
     p.pw1 = 200, p.ph1 = 100, p.pw2 = 80, p.ph2 = 60, p.T = 0;
     p.XM = 100, p.YM = 0;
-    render(p, one.d, quadrants.d);
+    render(p, one, quadrants);
     ASSERT_EQ(bit.size(), QSize(240, 160));
     EXPECT_TRUE(near(bit.pixel(9, 50), qRgb(255, 255, 255), 0));
     EXPECT_TRUE(near(bit.pixel(10, 119), qRgb(0, 0, 255), 0));
@@ -263,12 +252,12 @@ TEST_F(OverlayRender, DegenerateTransformsDrawNothingAndLeakNothing)
         Params p = view();
         p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60, p.T = 0;
         p.Z2 = z2;
-        EXPECT_NO_THROW(render(p, white.d, quadrants.d));
+        EXPECT_NO_THROW(render(p, white, quadrants));
         EXPECT_TRUE(near(bit.pixel(20, 15), qRgb(255, 255, 255), 0));
     }
     Params p = view();
     p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60, p.S = 0;
-    EXPECT_NO_THROW(render(p, white.d, quadrants.d));
+    EXPECT_NO_THROW(render(p, white, quadrants));
     EXPECT_EQ(GdiPlus::liveObjects(), objects);
 }
 
@@ -281,7 +270,7 @@ TEST_F(OverlayRender, AGraphicsFailureRaisesItsTextAndReleasesEverything)
         Params p = view();
         p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
         try {
-            render(p, white.d, quadrants.d);
+            render(p, white, quadrants);
             ADD_FAILURE() << op << " raised nothing";
         } catch (const GdiplusError &e) {
             EXPECT_STREQ(e.what(),
@@ -297,10 +286,14 @@ TEST_F(OverlayRender, ATooLargeExportIsRefusedBeforeAllocating)
     p.exportMode = true;
     p.pw1 = p.ph1 = 320, p.pw2 = p.ph2 = 320;
     p.Z = 30000; // 96000 x 96000
-    EXPECT_THROW(render(p, white.d, white.d), Overlay::CompositeTooLarge);
-    p.Z = 100;
-    p.R = 1e15L;
-    EXPECT_THROW(render(p, white.d, white.d), Overlay::CompositeTooLarge);
+    for (const Extended right : {0.0L, 1e15L}) {
+        p.R = right;
+        const Status rendered = Overlay::render(bit, Overlay::compute(p), white, white, false);
+        EXPECT_FALSE(rendered.ok());
+        EXPECT_TRUE(rendered.error().contains("zu groß")) << rendered.error().toStdString();
+        EXPECT_TRUE(bit.isNull());
+        p.Z = 100;
+    }
 }
 
 TEST_F(OverlayRender, WorkIsBoundedByTheViewAtHugeZooms)
@@ -310,7 +303,7 @@ TEST_F(OverlayRender, WorkIsBoundedByTheViewAtHugeZooms)
     Params p = view();
     p.Z = 30000, p.T = 0;
     p.pw1 = p.ph1 = 320, p.pw2 = 80, p.ph2 = 60;
-    render(p, white.d, quadrants.d);
+    render(p, white, quadrants);
     EXPECT_TRUE(near(bit.pixel(10, 10), kQuadrant[0]));
     EXPECT_TRUE(near(bit.pixel(399, 299), kQuadrant[0]));
 }
@@ -318,8 +311,8 @@ TEST_F(OverlayRender, WorkIsBoundedByTheViewAtHugeZooms)
 TEST(AffineImageDraw, WideVectorPathMatchesThePlainOne)
 {
     // A picture with detail everywhere, turned and scaled, over a patterned surface.
-    Picture picture(97, 61, [](int x, int y) { return qRgb(x * 2, y * 4, (x ^ y) & 0xFF); });
-    const dib &d = picture.d;
+    const Picture picture = TestPictures::painted(97, 61, [](int x, int y) { return qRgb(x * 2, y * 4, (x ^ y) & 0xFF); });
+    const dib &d = picture.record();
     AffineImageDraw::Source s;
     s.pixels = d.poi, s.stride = d.bytew, s.width = 97, s.height = 61, s.bits = 24;
     for (const double angle : {0.0, 7.0, 100.0, 200.0}) {
@@ -360,9 +353,9 @@ protected:
 TEST_F(SavedPictures, EveryFormatReloadsToTheExportedPixels)
 {
     for (const char *name : {"out.bmp", "out.png", "out.tif", "out.TIFF", "out.jpg"}) {
-        QString error;
         const QString path = dir.filePath(name);
-        ASSERT_TRUE(PictureFile::save(composed(), path, &error)) << error.toStdString();
+        const Status saved = PictureFile::save(composed(), path);
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
         dib d;
         PxOpenImage(&d, path.toUtf8().constData(), 0, 0);
         ASSERT_NE(d.poi, nullptr) << name;
@@ -386,17 +379,18 @@ TEST_F(SavedPictures, AFailedSaveKeepsTheOldFileAndSaysWhy)
     old.write("old contents");
     old.close();
 
-    QString error;
-    EXPECT_FALSE(PictureFile::save(composed(), dir.filePath("missing/folder/x.png"), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(PictureFile::save(composed(), dir.filePath("picture.xyz"), &error));
-    EXPECT_TRUE(error.startsWith("Unbekanntes Dateiformat"));
-    EXPECT_FALSE(PictureFile::save(QImage(), existing, &error));
+    const Status missingFolder = PictureFile::save(composed(), dir.filePath("missing/folder/x.png"));
+    EXPECT_FALSE(missingFolder.ok());
+    EXPECT_FALSE(missingFolder.error().isEmpty());
+    const Status unknownFormat = PictureFile::save(composed(), dir.filePath("picture.xyz"));
+    EXPECT_FALSE(unknownFormat.ok());
+    EXPECT_TRUE(unknownFormat.error().startsWith("Unbekanntes Dateiformat"));
+    EXPECT_FALSE(PictureFile::save(QImage(), existing).ok());
 
     // A folder that cannot be written: the old file stays as it was.
     if (::geteuid() != 0) {
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        EXPECT_FALSE(PictureFile::save(composed(), existing, &error));
+        EXPECT_FALSE(PictureFile::save(composed(), existing).ok());
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
     }

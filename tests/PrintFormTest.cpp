@@ -11,6 +11,7 @@
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "SpinEdit.h"
+#include "TestPictures.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -40,23 +41,15 @@
 namespace {
 
 // A 24-bit picture made with the image library; freed with the test.
-struct Picture {
-    dib d{};
-    Picture(int w, int h, std::function<QColor(int x, int y)> color)
-    {
-        PxNewImage(&d, w, h, 24, nullptr, 0);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                // Stored rows run bottom-up.
-                PxWritePixel(d, x, h - 1 - y, color(x, y).rgb() & 0xFFFFFF);
-            }
-        }
-    }
-    Picture(int w, int h, QColor c) : Picture(w, h, [c](int, int) { return c; }) {}
-    ~Picture() { PxFreeImage(d); }
-    Picture(const Picture &) = delete;
-    Picture &operator=(const Picture &) = delete;
-};
+// A 24-bit picture whose pixel (x, y), y downward, has the colour color(x, y).
+Picture picture(int w, int h, const std::function<QColor(int x, int y)> &color)
+{
+    return TestPictures::painted(w, h, [&](int x, int y) { return color(x, y).rgb(); });
+}
+Picture picture(int w, int h, QColor c)
+{
+    return picture(w, h, [c](int, int) { return c; });
+}
 
 // The bounding box of the pixels that match, or an empty rectangle.
 QRect boxOf(const QImage &image, const std::function<bool(QColor)> &match)
@@ -146,9 +139,9 @@ protected:
         ASSERT_EQ(TPrintForm::printerPage(), QSize(w, h));
     }
 
-    void showDialog(const dib &picture)
+    void showDialog(const Picture &picture)
     {
-        PrintForm->di = picture;
+        PrintForm->di = &picture;
         PrintForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(PrintForm));
     }
@@ -181,7 +174,7 @@ protected:
         return t;
     }
 
-    Picture wide{800, 600, Qt::red};
+    const Picture wide = picture(800, 600, Qt::red);
     QList<Message> messages;
     MessageBoxHandler previous;
     QPageLayout savedLayout;
@@ -281,19 +274,19 @@ TEST_F(PrintDialog, ControlsSitWhereTheLayoutPutsThem)
 
 TEST_F(PrintDialog, PreviewPlacesThePictureAsTheOptionsSay)
 {
-    Picture tall(600, 1200, Qt::red);
+    const Picture tall = picture(600, 1200, Qt::red);
     const struct {
         const char *what;
-        const dib *picture;
+        const Picture *picture;
         std::function<void()> choose;
         QRect picture_;
     } cases[] = {
-        {"whole page, ratio, centred", &wide.d, [] {}, {28, 45, 134, 100}},
-        {"in the corner", &wide.d, [] { click(PrintForm->ZentrCheck); }, {28, 0, 134, 100}},
-        {"tall picture", &tall.d, [] {}, {47, 0, 95, 190}},
-        {"without ratio", &wide.d, [] { click(PrintForm->SverhCheck); }, {28, 0, 134, 190}},
+        {"whole page, ratio, centred", &wide, [] {}, {28, 45, 134, 100}},
+        {"in the corner", &wide, [] { click(PrintForm->ZentrCheck); }, {28, 0, 134, 100}},
+        {"tall picture", &tall, [] {}, {47, 0, 95, 190}},
+        {"without ratio", &wide, [] { click(PrintForm->SverhCheck); }, {28, 0, 134, 190}},
         {"50 % and 50 %, centred",
-         &wide.d,
+         &wide,
          [] {
              click(PrintForm->SverhCheck);
              PrintForm->HochEdit->setValue(50);
@@ -316,7 +309,7 @@ TEST_F(PrintDialog, PreviewPlacesThePictureAsTheOptionsSay)
 
 TEST_F(PrintDialog, PrinterSetupReshapesThePageAndRederivesTheHeight)
 {
-    showDialog(wide.d);
+    showDialog(wide);
     ASSERT_EQ(PrintForm->HochEdit->text(), "26");
     bool setupShown = false;
     // The user turns the paper in the printer setup, then cancels: the page is read afresh
@@ -335,7 +328,7 @@ TEST_F(PrintDialog, PrinterSetupReshapesThePageAndRederivesTheHeight)
 
 TEST_F(PrintDialog, EachLinkDerivesOneValueAndDrawsThePreviewOnce)
 {
-    showDialog(wide.d);
+    showDialog(wide);
     int heightChanges = 0, widthChanges = 0;
     QObject::connect(PrintForm->HochEdit, &SpinEdit::changed, [&] { ++heightChanges; });
     QObject::connect(PrintForm->BreitEdit, &SpinEdit::changed, [&] { ++widthChanges; });
@@ -385,7 +378,7 @@ TEST_F(PrintDialog, LinkExamplesWithTheRatioKept)
         SCOPED_TRACE(c.what);
         Windows::destroy();
         Windows::create();
-        showDialog(wide.d);
+        showDialog(wide);
         c.act();
         EXPECT_EQ(PrintForm->BreitEdit->text(), c.width);
         EXPECT_EQ(PrintForm->HochEdit->text(), c.height);
@@ -394,8 +387,8 @@ TEST_F(PrintDialog, LinkExamplesWithTheRatioKept)
 
 TEST_F(PrintDialog, AtTheLimitsTheOtherValueIsClampedAndTheEditedOneStays)
 {
-    Picture slim(100, 2000, Qt::red);
-    showDialog(slim.d);
+    const Picture slim = picture(100, 2000, Qt::red);
+    showDialog(slim);
     PrintForm->BreitEdit->setValue(50); // height 705.88
     EXPECT_EQ(PrintForm->BreitEdit->text(), "50");
     EXPECT_EQ(PrintForm->HochEdit->text(), "100");
@@ -407,7 +400,7 @@ TEST_F(PrintDialog, AtTheLimitsTheOtherValueIsClampedAndTheEditedOneStays)
 
 TEST_F(PrintDialog, WithoutTheRatioThePercentagesAreIndependent)
 {
-    showDialog(wide.d);
+    showDialog(wide);
     click(PrintForm->SverhCheck);
     click(PrintForm->UserdefCheck);
     const int drawn = PrintForm->previewCount;
@@ -427,7 +420,7 @@ TEST_F(PrintDialog, StoredPercentagesComeBackThroughTheLinks)
         s->setValue("TPrintForm/BreitEdit.Value", 50);
         s->setValue("TPrintForm/HochEdit.Value", 26);
     }
-    showDialog(wide.d);
+    showDialog(wide);
     // The width changes no text; the height 26 derives the width 49, from which the
     // show handler derives the height 25.
     EXPECT_EQ(PrintForm->BreitEdit->text(), "49");
@@ -451,7 +444,7 @@ TEST_F(PrintDialog, EveryWayOfClosingKeepsAndStoresThePercentages)
         FormStorage::openSettings()->clear();
         Windows::destroy();
         Windows::create();
-        showDialog(wide.d);
+        showDialog(wide);
         click(PrintForm->ZentrCheck);
         PrintForm->BreitEdit->setValue(30); // height 15.88
         c.close();
@@ -463,7 +456,7 @@ TEST_F(PrintDialog, EveryWayOfClosingKeepsAndStoresThePercentages)
         EXPECT_EQ(s->value("TPrintForm/BreitEdit.Value").toInt(), 30);
         EXPECT_EQ(s->value("TPrintForm/HochEdit.Value").toInt(), 15);
         // Shown again: the same values, the options as left.
-        showDialog(wide.d);
+        showDialog(wide);
         EXPECT_EQ(PrintForm->BreitEdit->text(), "30");
         EXPECT_EQ(PrintForm->HochEdit->text(), "15");
         EXPECT_FALSE(PrintForm->ZentrCheck->isChecked());
@@ -472,7 +465,7 @@ TEST_F(PrintDialog, EveryWayOfClosingKeepsAndStoresThePercentages)
 
 TEST_F(PrintDialog, ConfirmingWhileTypingLimitsTheTypedValue)
 {
-    showDialog(wide.d);
+    showDialog(wide);
     typeInto(PrintForm->BreitEdit, "150");
     ASSERT_EQ(PrintForm->HochEdit->text(), "79");
     QTest::keyClick(PrintForm->BreitEdit->lineEdit(), Qt::Key_Return);
@@ -484,7 +477,7 @@ TEST_F(PrintDialog, ConfirmingWhileTypingLimitsTheTypedValue)
 
 TEST_F(PrintDialog, AnythingTypedIsTakenWithoutHarm)
 {
-    showDialog(wide.d);
+    showDialog(wide);
     const char *typed[] = {"-5", "0", "99999999999999", "99999999999999999999999", "abc", ""};
     for (bool userDefined : {false, true}) {
         if (userDefined)
@@ -508,7 +501,8 @@ TEST_F(PrintDialog, AnythingTypedIsTakenWithoutHarm)
 
 TEST_F(PrintDialog, AnEmptyPictureShowsThePageAlone)
 {
-    showDialog(dib{});
+    const Picture empty;
+    showDialog(empty);
     EXPECT_EQ(whiteInPreview(), QRect(28, 0, 134, 190));
     EXPECT_TRUE(redInPreview().isEmpty());
     PrintForm->BreitEdit->setValue(70);
@@ -524,7 +518,7 @@ TEST_F(PrintDialog, APrinterWithoutAPageLeavesThePreviewEmpty)
     PrinterSetup::printer().setPageLayout(QPageLayout(QPageSize(QSizeF(100, 100), QPageSize::Point),
                                                       QPageLayout::Portrait,
                                                       QMarginsF(50, 50, 50, 50)));
-    showDialog(wide.d);
+    showDialog(wide);
     EXPECT_TRUE(whiteInPreview().isEmpty());
     EXPECT_EQ(PrintForm->HochEdit->text(), "50");
 }
@@ -540,7 +534,7 @@ QColor pattern(int x, int y)
 
 TEST(PrintPage, BandsDrawExactlyWhatOneDrawingOfTheWholePageDraws)
 {
-    Picture pic(37, 23, pattern);
+    const Picture pic = picture(37, 23, pattern);
     const QSize pageSize(300, 420);
     const struct {
         const char *what;
@@ -557,14 +551,14 @@ TEST(PrintPage, BandsDrawExactlyWhatOneDrawingOfTheWholePageDraws)
         QImage page(pageSize, QImage::Format_RGB32);
         page.fill(Qt::white);
         // Bands of 7 rows of the page's width: many of them, the last one shorter.
-        ASSERT_EQ(Printing::PrintPage(page, pic.d, c.o, 7 * 4 * 300), QString());
+        ASSERT_EQ(Printing::PrintPage(page, pic, c.o, 7 * 4 * 300).error(), QString());
 
         QImage whole(pageSize, QImage::Format_RGB32);
         whole.fill(Qt::white);
         const PrintLayout::Rect r =
             PrintLayout::picturePlacement({0, 0, pageSize.width(), pageSize.height()}, 37, 23, c.o);
         const HDC dc = Gdi::createPrinterDC(&whole);
-        DrawDib(dc, int(r.x), int(r.y), int(r.w), int(r.h), pic.d, 0, 0, 37, 23, false, SRCCOPY);
+        DrawDib(dc, int(r.x), int(r.y), int(r.w), int(r.h), pic.record(), 0, 0, 37, 23, false, SRCCOPY);
         Gdi::releaseDC(dc);
         EXPECT_TRUE(page == whole);
     }
@@ -572,12 +566,12 @@ TEST(PrintPage, BandsDrawExactlyWhatOneDrawingOfTheWholePageDraws)
 
 TEST(PrintPage, RefusesWhatItCannotPrint)
 {
-    Picture pic(8, 8, Qt::red);
+    const Picture pic = picture(8, 8, Qt::red);
     QImage page(50, 50, QImage::Format_RGB32);
-    EXPECT_EQ(Printing::PrintPage(page, dib{}, {}), "Es ist kein Bild zum Drucken da.");
-    EXPECT_TRUE(Printing::PrintPage(page, pic.d, {}, 3).contains("zu groß"));
+    EXPECT_EQ(Printing::PrintPage(page, Picture(), {}).error(), "Es ist kein Bild zum Drucken da.");
+    EXPECT_TRUE(Printing::PrintPage(page, pic, {}, 3).error().contains("zu groß"));
     QImage wide(int(PrintLayout::kMaxPageSide) + 1, 1, QImage::Format_RGB32);
-    EXPECT_TRUE(Printing::PrintPage(wide, pic.d, {}).startsWith("Die Druckseite ist mit 100001"));
+    EXPECT_TRUE(Printing::PrintPage(wide, pic, {}).error().startsWith("Die Druckseite ist mit 100001"));
 }
 
 // A PDF printer with a page of 400 x 600 points at 144 dpi: 800 x 1200 printer pixels,
@@ -613,7 +607,7 @@ protected:
     QTemporaryDir dir;
     QString pdftoppm;
     QPrinter printer{QPrinter::HighResolution};
-    Picture red{800, 600, Qt::red};
+    const Picture red = picture(800, 600, Qt::red);
 };
 
 TEST_F(PdfPrint, ThePictureLandsWhereTheDialogPlacesIt)
@@ -646,7 +640,7 @@ TEST_F(PdfPrint, ThePictureLandsWhereTheDialogPlacesIt)
         SCOPED_TRACE(c.what);
         printer.setPageOrientation(c.orientation);
         const QString pdf = dir.filePath("print.pdf");
-        ASSERT_EQ(Printing::PrintToPdf(printer, red.d, c.o, pdf), QString());
+        ASSERT_EQ(Printing::PrintToPdf(printer, red, c.o, pdf).error(), QString());
         const QImage raster = rasterise(pdf);
         ASSERT_FALSE(raster.isNull());
         const QSize paper =
@@ -676,7 +670,7 @@ TEST_F(PdfPrint, BandsLeaveNoSeamsOnThePaper)
         QPdfWriter writer(&file);
         writer.setResolution(printer.resolution());
         writer.setPageLayout(printer.pageLayout());
-        ASSERT_EQ(Printing::PrintPage(writer, red.d, {.keepRatio = false}, 5 * 4 * 692), QString());
+        ASSERT_EQ(Printing::PrintPage(writer, red, {.keepRatio = false}, 5 * 4 * 692).error(), QString());
     }
     // One raster pixel a printer pixel. The reader may round the picture's edges
     // outward by a pixel; inside, every pixel is the picture's.
@@ -705,7 +699,7 @@ TEST_F(PdfPrint, AFailedPrintLeavesAnExistingFileAsItWas)
     printer.setResolution(1200);
     printer.setPageLayout(QPageLayout(QPageSize(QSizeF(120, 120), QPageSize::Inch),
                                       QPageLayout::Portrait, QMarginsF()));
-    const QString error = Printing::PrintToPdf(printer, red.d, {}, target);
+    const QString error = Printing::PrintToPdf(printer, red, {}, target).error();
     EXPECT_TRUE(error.contains("zu groß")) << error.toStdString();
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -713,14 +707,14 @@ TEST_F(PdfPrint, AFailedPrintLeavesAnExistingFileAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.pdf"});
 
     // Nothing to print: refused the same way.
-    EXPECT_EQ(Printing::PrintToPdf(printer, dib{}, {}, target), "Es ist kein Bild zum Drucken da.");
+    EXPECT_EQ(Printing::PrintToPdf(printer, Picture(), {}, target).error(), "Es ist kein Bild zum Drucken da.");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.pdf"});
 }
 
 TEST_F(PdfPrint, AFolderThatDoesNotExistIsReported)
 {
     const QString target = dir.filePath("missing/print.pdf");
-    const QString error = Printing::PrintToPdf(printer, red.d, {}, target);
+    const QString error = Printing::PrintToPdf(printer, red, {}, target).error();
     EXPECT_TRUE(error.startsWith("Die PDF-Datei")) << error.toStdString();
     EXPECT_TRUE(error.contains("missing")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(target));
@@ -765,7 +759,7 @@ TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
 {
     bool laidOut = false;
     whenModal<TPrintForm>([&](TPrintForm *f) {
-        laidOut = DibWidth(f->di) == 320;
+        laidOut = f->di && f->di->width() == 320;
         click(f->OkBitBtn1);
     });
     const QString target = dir.filePath("druck");
@@ -776,8 +770,8 @@ TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
     QFile pdf(target + ".pdf");
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
-    // The dialog's copy of the picture does not outlive the print.
-    EXPECT_EQ(PrintForm->di.pmi, nullptr);
+    // The dialog's loan of the picture does not outlive the print.
+    EXPECT_EQ(PrintForm->di, nullptr);
     EXPECT_EQ(PrinterSetup::printer().outputFileName(), target + ".pdf");
 }
 
@@ -796,7 +790,7 @@ TEST_F(PrintCommand, CancellingEitherDialogPrintsNothing)
 
 TEST_F(PrintCommand, RefusalsAndFailuresEndInAMessage)
 {
-    Printing::PrintPicture(dib{}, MainForm);
+    Printing::PrintPicture(Picture(), MainForm);
     EXPECT_FALSE(PrintForm->isVisible());
     ASSERT_EQ(texts(), QStringList{"Es ist kein Bild zum Drucken da."});
 

@@ -7,7 +7,7 @@
 #include "ClippedPaintBox.h"
 #include "FormStorage.h"
 #include "MainUnit.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "PaintBox.h"
@@ -111,11 +111,6 @@ private:
     std::mt19937 m_random;
 };
 
-struct Message {
-    QString text;
-    QString caption;
-};
-
 // Types the text key by key; letters beyond ASCII come as keys that carry only their text,
 // as from a keyboard layout that has them.
 void typeInto(SpinEdit *e, const QString &text)
@@ -154,9 +149,6 @@ protected:
             image.fill(color);
             ASSERT_TRUE(image.save(dir.filePath(name)));
         }
-        previous = setMessageBoxHandler([this](const QString &t, const QString &c, UINT) {
-            messages.append(Message{t, c});
-        });
         QPrinter &p = PrinterSetup::printer();
         savedFormat = p.outputFormat();
         p.setOutputFormat(QPrinter::PdfFormat);
@@ -169,7 +161,6 @@ protected:
     {
         Windows::destroy();
         PrinterSetup::printer().setOutputFormat(savedFormat);
-        setMessageBoxHandler(previous);
         QDir::setCurrent(oldDir);
     }
 
@@ -281,8 +272,8 @@ protected:
 
     QTemporaryDir dir;
     QString oldDir;
-    MessageBoxHandler previous;
-    QList<Message> messages;
+    MessageRecorder recorder;
+    QList<Message> &messages = recorder.messages;
     QPrinter::OutputFormat savedFormat = QPrinter::PdfFormat;
     RandomText random{kSeed};
 };
@@ -379,13 +370,13 @@ TEST_F(Robustness, ExportWithTypedMarginsIsRenderedOrRefusedAsTooLarge)
         ASSERT_TRUE(marginsShown);
 
         // What the export composite measures with the values the render read.
-        const Overlay::Extended z = MainForm->zoomed->value();
-        const Overlay::Extended w = std::trunc(RandForm->RandLEd->value()) +
+        const Extended z = MainForm->zoomed->value();
+        const Extended w = std::trunc(RandForm->RandLEd->value()) +
                                     std::trunc(RandForm->RandREd->value()) +
-                                    Overlay::Round(z * DibWidth(MainForm->di) / 100);
-        const Overlay::Extended h = std::trunc(RandForm->RandOEd->value()) +
+                                    Overlay::Round(z * MainForm->di.width() / 100);
+        const Extended h = std::trunc(RandForm->RandOEd->value()) +
                                     std::trunc(RandForm->RandUEd->value()) +
-                                    Overlay::Round(z * DibHeight(MainForm->di) / 100);
+                                    Overlay::Round(z * MainForm->di.height() / 100);
         const bool tooLarge = w * h > Overlay::kMaxCompositePixels;
         SCOPED_TRACE(QStringLiteral("export of %1 x %2 with %3")
                          .arg(double(w))
@@ -414,7 +405,7 @@ TEST_F(Robustness, ExportWithTypedMarginsIsRenderedOrRefusedAsTooLarge)
 TEST_F(Robustness, PickingAndPrintLayoutDialogsTakeAnyTypedText)
 {
     AssistentForm->mode = 0;
-    AssistentForm->di = MainForm->di;
+    AssistentForm->di = &MainForm->di;
     AssistentForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(AssistentForm));
     for (int round = 0; round < 40; ++round) {
@@ -429,7 +420,7 @@ TEST_F(Robustness, PickingAndPrintLayoutDialogsTakeAnyTypedText)
     }
     AssistentForm->close();
 
-    PrintForm->di = MainForm->di;
+    PrintForm->di = &MainForm->di;
     PrintForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(PrintForm));
     for (int round = 0; round < 40; ++round) {

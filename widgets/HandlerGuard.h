@@ -1,31 +1,27 @@
-// The general error box: an error raised in a handler ends that handler and is shown
-// with the application's title and an error icon; the program goes on. Every entry from
-// the event loop into the windows' handlers runs through `guarded`, the one place that
-// catches.
+// The one boundary for the unexpected: an error raised in a handler ends that handler and
+// is shown in the general error box (the error's text, the program's title, the error
+// icon); the program goes on. Every entry from the event loop into the windows' handlers
+// runs through `guarded`, the one place that catches.
 #pragma once
 
+#include "Messages.h"
+
+#include <QObject>
 #include <QString>
 
 #include <exception>
 #include <utility>
-
-// The message box type of the error box: an OK button and the error icon.
-inline constexpr unsigned kErrorBoxType = 0x10;
-
-void showErrorBox(const QString &text);
 
 template <class Handler> void guarded(Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception &e) {
-        showErrorBox(QString::fromUtf8(e.what()));
+        showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
     } catch (...) {
-        showErrorBox(QStringLiteral("Unbekannter Fehler"));
+        showMessage(QStringLiteral("Unbekannter Fehler"), MessageKind::Error);
     }
 }
-
-#include <QObject>
 
 // Connects a signal to a handler of the form `void Receiver::Handler(QObject *sender)`,
 // run through `guarded`.

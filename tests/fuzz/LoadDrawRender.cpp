@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace LoadDrawRender {
 
@@ -120,19 +121,20 @@ Overlay::Params exportParams()
     return p;
 }
 
-void render(const dib &picture2, QStringList &faults)
+void render(const Picture &picture2, QStringList &faults)
 {
-    dib picture1;
-    PxNewImage(&picture1, 320, 320, 24, nullptr, 0);
-    std::memset(picture1.poi, 255, std::size_t(DibHeight(picture1)) * std::size_t(picture1.bytew));
+    const Picture picture1 = Picture::blank(320, 320, 24, 255);
     QImage bit;
     for (Overlay::Params p : {screenParams(), exportParams()}) {
-        p.pw1 = DibWidth(picture1);
-        p.ph1 = DibHeight(picture1);
-        p.pw2 = DibWidth(picture2);
-        p.ph2 = DibHeight(picture2);
+        p.pw1 = picture1.width();
+        p.ph1 = picture1.height();
+        p.pw2 = picture2.width();
+        p.ph2 = picture2.height();
         try {
-            Overlay::render(bit, Overlay::compute(p), picture1, picture2, false);
+            const Status rendered =
+                Overlay::render(bit, Overlay::compute(p), picture1, picture2, false);
+            if (!rendered)
+                faults << QStringLiteral("render refused: %1").arg(rendered.error());
         } catch (const GdiplusError &) {
             // A degenerate transform may be refused; that is reported, not a fault.
         } catch (const std::exception &e) {
@@ -143,7 +145,6 @@ void render(const dib &picture2, QStringList &faults)
                           .arg(bit.width())
                           .arg(bit.height());
     }
-    PxFreeImage(picture1);
 }
 
 } // namespace
@@ -155,6 +156,9 @@ QStringList exercise(dib &loaded)
         setMessageBoxHandler([&faults](const QString &text, const QString &, UINT) {
             faults << QStringLiteral("message box: %1").arg(text);
         });
+    const DrawMessageSink previousSink = setDrawMessageSink([&faults](const QString &text) {
+        faults << QStringLiteral("drawing message: %1").arg(text);
+    });
     // After the record is released, nothing of this run may be left.
     const std::size_t ownBlocks =
         (loaded.pmih ? 1 : 0) + (loaded.poih && loaded.poih != loaded.pmih ? 1 : 0);
@@ -165,7 +169,7 @@ QStringList exercise(dib &loaded)
     checkRecord(loaded, faults);
     if (faults.isEmpty() && loaded.poi) {
         draw(loaded);
-        render(loaded, faults);
+        render(Picture::adopt(std::exchange(loaded, dib{})), faults);
     }
     FreeDib(loaded);
 
@@ -177,6 +181,7 @@ QStringList exercise(dib &loaded)
     if (GdiPlus::liveObjects() != liveGraphics)
         faults << QStringLiteral("graphics objects left behind");
     setMessageBoxHandler(previous);
+    setDrawMessageSink(previousSink);
     return faults;
 }
 

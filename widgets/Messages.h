@@ -1,0 +1,20 @@
+// The one way the windows tell the user something: `showMessage`, a modal box over the
+// active window. Libraries return their errors as text; windows pass that text here.
+#pragma once
+
+#include <QString>
+
+enum class MessageKind {
+    Plain,       // no icon, the program's title
+    Information, // the information icon
+    Error,       // the error icon and the program's title: the general error box
+};
+
+// The message box type bits of each kind, as the message box layer receives them.
+inline constexpr unsigned kErrorBoxType = 0x10;
+
+void showMessage(const QString &text, MessageKind kind = MessageKind::Plain);
+
+// Makes messages appear as modal boxes, and the fallback messages of scaled drawing with
+// them. The program calls it once at its start; tests record messages instead.
+void installMessageBoxes();
