@@ -17,7 +17,7 @@ std::int32_t fitZoom(std::int32_t viewWidth, std::int32_t viewHeight, std::int32
     return std::int32_t(z > INT32_MAX ? INT32_MAX : z);
 }
 
-int blinkInterval(long double milliseconds)
+int blinkInterval(Extended milliseconds)
 {
     if (!(milliseconds >= 1))
         return 0;

@@ -1,6 +1,8 @@
 // Arithmetic of the main window's view, apart from the widgets.
 #pragma once
 
+#include "Numeric.h"
+
 #include <cstdint>
 
 namespace ViewMath {
@@ -12,6 +14,6 @@ std::int32_t fitZoom(std::int32_t viewWidth, std::int32_t viewHeight, std::int32
 
 // The blink timer's interval for a value of the interval control: truncated to whole
 // milliseconds; 0 when the timer must not run (zero, negative or not a number).
-int blinkInterval(long double milliseconds);
+int blinkInterval(Extended milliseconds);
 
 } // namespace ViewMath
