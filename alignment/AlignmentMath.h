@@ -15,7 +15,6 @@
 
 namespace AlignmentMath {
 
-
 // A point in pixels of one picture: origin at its top-left pixel, X to the right, Y down.
 struct Point {
     std::int32_t X = 0;

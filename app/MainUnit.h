@@ -64,7 +64,7 @@ public:
     // Fields.
     Picture di0; // picture 2, the overlay
     Picture di;  // picture 1, the base
-    QImage bit; // the composite bitmap
+    QImage bit;  // the composite bitmap
     bool notshowbild2 = false;
     bool first = false;
     bool paintforexport = false;

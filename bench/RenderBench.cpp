@@ -2,7 +2,6 @@
 // views of 640 x 273 and 1920 x 1080, pictures of 1000 x 750 and 6000 x 4000, global zoom
 // fit, 100 %, 400 % and 30000 %, zoom of picture 2 at 110 %, angle 7 degrees,
 // transparency 50 %.
-#include "ImageLibrary.h"
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "ViewMath.h"
@@ -20,20 +19,19 @@ namespace {
 
 // A picture with detail everywhere, as a record and as a QImage of the same pixels.
 struct TestPicture {
-    dib record{};
+    Picture record;
     QImage image;
-    TestPicture(int w, int h)
+    TestPicture(int w, int h) : record(Picture::blank(w, h, 24))
     {
-        PxNewImage(&record, w, h, 24, nullptr, 0);
         for (int y = 0; y < h; ++y) {
-            std::uint8_t *row = record.poi + std::int64_t(record.bytew) * y;
+            std::uint8_t *row = record.pixels() + record.stride() * y;
             for (int x = 0; x < w; ++x) {
                 row[3 * x] = std::uint8_t(x * 7 + y);
                 row[3 * x + 1] = std::uint8_t(y * 3);
                 row[3 * x + 2] = std::uint8_t((x ^ y) * 5);
             }
         }
-        image = QImage(record.poi, w, h, record.bytew, QImage::Format_BGR888)
+        image = QImage(record.pixels(), w, h, record.stride(), QImage::Format_BGR888)
                     .mirrored()
                     .convertToFormat(QImage::Format_RGB32);
     }
@@ -70,7 +68,9 @@ void BM_Motivo(benchmark::State &state)
     const TestPicture &pic = picture(int(state.range(2)));
     QImage bit;
     for (auto _ : state) {
-        Overlay::render(bit, Overlay::compute(p), pic.record, pic.record, false);
+        const Status rendered =
+            Overlay::render(bit, Overlay::compute(p), pic.record, pic.record, false);
+        benchmark::DoNotOptimize(rendered.ok());
         benchmark::DoNotOptimize(bit.constBits());
     }
 }

@@ -53,10 +53,7 @@ public:
     // beyond the call that shows it.
     class Showing {
     public:
-        Showing(TPrintForm &form, const Picture &picture) : m_form(form)
-        {
-            m_form.di = &picture;
-        }
+        Showing(TPrintForm &form, const Picture &picture) : m_form(form) { m_form.di = &picture; }
         ~Showing() { m_form.di = nullptr; }
         Showing(const Showing &) = delete;
         Showing &operator=(const Showing &) = delete;

@@ -79,14 +79,16 @@ Status PrintPage(QPaintDevice &device, const Picture &picture, const PrintLayout
     const std::int64_t pageW = device.width();
     const std::int64_t pageH = device.height();
     if (pageW <= 0 || pageH <= 0)
-        return Failure{QStringLiteral("Der Drucker meldet keine Seite. Bitte richten Sie einen Drucker "
-                              "ein.")};
+        return Failure{
+            QStringLiteral("Der Drucker meldet keine Seite. Bitte richten Sie einen Drucker "
+                           "ein.")};
     if (pageW > PrintLayout::kMaxPageSide || pageH > PrintLayout::kMaxPageSide)
-        return Failure{QStringLiteral("Die Druckseite ist mit %1 \u00D7 %2 Druckerpunkten zu gro\u00DF. "
-                              "Bitte w\u00E4hlen Sie eine kleinere Aufl\u00F6sung oder ein "
-                              "kleineres Papier.")
-            .arg(pageW)
-            .arg(pageH)};
+        return Failure{
+            QStringLiteral("Die Druckseite ist mit %1 \u00D7 %2 Druckerpunkten zu gro\u00DF. "
+                           "Bitte w\u00E4hlen Sie eine kleinere Aufl\u00F6sung oder ein "
+                           "kleineres Papier.")
+                .arg(pageW)
+                .arg(pageH)};
 
     // The whole page is the page rectangle: the placement is the preview's, in printer
     // pixels.
@@ -97,8 +99,9 @@ Status PrintPage(QPaintDevice &device, const Picture &picture, const PrintLayout
     const PrintLayout::Rect part = PrintLayout::visiblePart(placed, pageW, pageH);
     const std::int64_t rows = PrintLayout::bandRows(part.w, bandBytes);
     if (!fitsInt(placed) || (!part.empty() && rows < 1))
-        return Failure{QStringLiteral("Das Bild w\u00E4re mit diesen Einstellungen zu gro\u00DF zum "
-                              "Drucken.")};
+        return Failure{
+            QStringLiteral("Das Bild w\u00E4re mit diesen Einstellungen zu gro\u00DF zum "
+                           "Drucken.")};
 
     QPainter painter;
     if (!painter.begin(&device))
@@ -117,8 +120,8 @@ Status PrintPage(QPaintDevice &device, const Picture &picture, const PrintLayout
         band.fill(Qt::white);
         const HDC dc = Gdi::createPrinterDC(&band);
         DrawDib(dc, std::int32_t(placed.x - part.x), std::int32_t(placed.y - top),
-                std::int32_t(placed.w), std::int32_t(placed.h), picture.record(), 0, 0, dw, dh, false,
-                SRCCOPY);
+                std::int32_t(placed.w), std::int32_t(placed.h), picture.record(), 0, 0, dw, dh,
+                false, SRCCOPY);
         Gdi::releaseDC(dc);
         painter.drawImage(QPoint(int(part.x), int(top)), band);
     }

@@ -54,13 +54,11 @@ Raster::PixelView Picture::view() const
     if (isNull())
         return {};
     const BITMAPINFOHEADER &h = m_record.pmi->bmiHeader;
-    return Raster::PixelView{m_record.poi,
-                             m_record.bytew,
-                             h.biWidth,
-                             h.biHeight,
-                             h.biBitCount,
-                             reinterpret_cast<const std::uint8_t *>(m_record.pmi) + h.biSize,
-                             dibTableEntries(h)};
+    return Raster::PixelView{
+        m_record.poi,      m_record.bytew,
+        h.biWidth,         h.biHeight,
+        h.biBitCount,      reinterpret_cast<const std::uint8_t *>(m_record.pmi) + h.biSize,
+        dibTableEntries(h)};
 }
 
 void Picture::reset()

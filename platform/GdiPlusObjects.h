@@ -12,8 +12,7 @@ namespace detail {
 template <class T, GpStatus (*Release)(T *)> struct Releaser {
     void operator()(T *object) const { Release(object); }
 };
-template <class T, GpStatus (*Release)(T *)>
-using Owner = std::unique_ptr<T, Releaser<T, Release>>;
+template <class T, GpStatus (*Release)(T *)> using Owner = std::unique_ptr<T, Releaser<T, Release>>;
 } // namespace detail
 
 // A matrix of elements (m11, m12, m21, m22, dx, dy).
@@ -110,10 +109,9 @@ public:
     // through the world transform.
     void drawImage(const Bitmap &bitmap, RectF dest, RectF source, const Opacity &attributes)
     {
-        checkStatus(GdipDrawImageRectRect(m_graphics.get(), bitmap.get(), dest.x, dest.y,
-                                          dest.width, dest.height, source.x, source.y,
-                                          source.width, source.height, UnitPixel,
-                                          attributes.get(), nullptr, nullptr));
+        checkStatus(GdipDrawImageRectRect(
+            m_graphics.get(), bitmap.get(), dest.x, dest.y, dest.width, dest.height, source.x,
+            source.y, source.width, source.height, UnitPixel, attributes.get(), nullptr, nullptr));
     }
 
 private:

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QString>
 
-
 struct SpinValue {
     enum class Type { Integer, Decimal };
 

@@ -207,8 +207,7 @@ TEST(AlignWithRotation, WritesZoomAngleShiftAndNeutralCompression)
     for (const auto &c : cases) {
         Controls controls;
         alignWithRotation(c.m, c.picture2Height, controls.store());
-        EXPECT_EQ(controls.writes.size(), 5u)
-            << c.name;
+        EXPECT_EQ(controls.writes.size(), 5u) << c.name;
         EXPECT_EQ(controls.writes,
                   (std::vector<Parameter>{Parameter::Zoom2, Parameter::Angle, Parameter::XMove,
                                           Parameter::YMove, Parameter::Compression}))

@@ -1,9 +1,9 @@
 // How the windows tell the user something: the kinds of message as the message box layer
 // receives them, and the boxes that installMessageBoxes shows for them, scaled drawing's
 // fallback messages among them.
+#include "Messages.h"
 #include "DrawDib.h"
 #include "MessageRecorder.h"
-#include "Messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

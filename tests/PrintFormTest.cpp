@@ -7,9 +7,9 @@
 #include "PaintBox.h"
 #include "PrintFUnit.h"
 #include "PrintLayout.h"
-#include "RandFUnit.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
+#include "RandFUnit.h"
 #include "SpinEdit.h"
 #include "TestPictures.h"
 #include "Windows.h"
@@ -558,7 +558,8 @@ TEST(PrintPage, BandsDrawExactlyWhatOneDrawingOfTheWholePageDraws)
         const PrintLayout::Rect r =
             PrintLayout::picturePlacement({0, 0, pageSize.width(), pageSize.height()}, 37, 23, c.o);
         const HDC dc = Gdi::createPrinterDC(&whole);
-        DrawDib(dc, int(r.x), int(r.y), int(r.w), int(r.h), pic.record(), 0, 0, 37, 23, false, SRCCOPY);
+        DrawDib(dc, int(r.x), int(r.y), int(r.w), int(r.h), pic.record(), 0, 0, 37, 23, false,
+                SRCCOPY);
         Gdi::releaseDC(dc);
         EXPECT_TRUE(page == whole);
     }
@@ -571,7 +572,8 @@ TEST(PrintPage, RefusesWhatItCannotPrint)
     EXPECT_EQ(Printing::PrintPage(page, Picture(), {}).error(), "Es ist kein Bild zum Drucken da.");
     EXPECT_TRUE(Printing::PrintPage(page, pic, {}, 3).error().contains("zu groß"));
     QImage wide(int(PrintLayout::kMaxPageSide) + 1, 1, QImage::Format_RGB32);
-    EXPECT_TRUE(Printing::PrintPage(wide, pic, {}).error().startsWith("Die Druckseite ist mit 100001"));
+    EXPECT_TRUE(
+        Printing::PrintPage(wide, pic, {}).error().startsWith("Die Druckseite ist mit 100001"));
 }
 
 // A PDF printer with a page of 400 x 600 points at 144 dpi: 800 x 1200 printer pixels,
@@ -670,7 +672,8 @@ TEST_F(PdfPrint, BandsLeaveNoSeamsOnThePaper)
         QPdfWriter writer(&file);
         writer.setResolution(printer.resolution());
         writer.setPageLayout(printer.pageLayout());
-        ASSERT_EQ(Printing::PrintPage(writer, red, {.keepRatio = false}, 5 * 4 * 692).error(), QString());
+        ASSERT_EQ(Printing::PrintPage(writer, red, {.keepRatio = false}, 5 * 4 * 692).error(),
+                  QString());
     }
     // One raster pixel a printer pixel. The reader may round the picture's edges
     // outward by a pixel; inside, every pixel is the picture's.
@@ -707,7 +710,8 @@ TEST_F(PdfPrint, AFailedPrintLeavesAnExistingFileAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.pdf"});
 
     // Nothing to print: refused the same way.
-    EXPECT_EQ(Printing::PrintToPdf(printer, Picture(), {}, target).error(), "Es ist kein Bild zum Drucken da.");
+    EXPECT_EQ(Printing::PrintToPdf(printer, Picture(), {}, target).error(),
+              "Es ist kein Bild zum Drucken da.");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.pdf"});
 }
 

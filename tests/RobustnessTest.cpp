@@ -372,11 +372,11 @@ TEST_F(Robustness, ExportWithTypedMarginsIsRenderedOrRefusedAsTooLarge)
         // What the export composite measures with the values the render read.
         const Extended z = MainForm->zoomed->value();
         const Extended w = std::trunc(RandForm->RandLEd->value()) +
-                                    std::trunc(RandForm->RandREd->value()) +
-                                    Overlay::Round(z * MainForm->di.width() / 100);
+                           std::trunc(RandForm->RandREd->value()) +
+                           Overlay::Round(z * MainForm->di.width() / 100);
         const Extended h = std::trunc(RandForm->RandOEd->value()) +
-                                    std::trunc(RandForm->RandUEd->value()) +
-                                    Overlay::Round(z * MainForm->di.height() / 100);
+                           std::trunc(RandForm->RandUEd->value()) +
+                           Overlay::Round(z * MainForm->di.height() / 100);
         const bool tooLarge = w * h > Overlay::kMaxCompositePixels;
         SCOPED_TRACE(QStringLiteral("export of %1 x %2 with %3")
                          .arg(double(w))
