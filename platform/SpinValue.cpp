@@ -1,7 +1,9 @@
 #include "SpinValue.h"
 
-#include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,40 @@ QLocale plain(QLocale locale)
 Extended roundHalfEven(Extended v)
 {
     return std::nearbyint(v); // the default rounding mode: to nearest, ties to even
+}
+
+// Text that the locale reads as a finite decimal number, read again with the full
+// precision of Extended: the locale itself reads only a double, and "12.35" as a double
+// lies below 12.35, so that ten times it rounds to 123 instead of 124.
+std::optional<Extended> readDecimal(const QString &text, const QLocale &locale)
+{
+    bool ok = false;
+    const double approximate = locale.toDouble(text, &ok);
+    if (!ok || !std::isfinite(approximate))
+        return std::nullopt;
+    // The locale's characters in the plain form that from_chars reads.
+    std::string plainText;
+    for (const QChar c : text) {
+        const QString one(c);
+        if (c.isDigit())
+            plainText += char('0' + c.digitValue());
+        else if (one == locale.decimalPoint())
+            plainText += '.';
+        else if (one == locale.negativeSign())
+            plainText += '-';
+        else if (one == locale.positiveSign())
+            continue;
+        else if (one.compare(locale.exponential(), Qt::CaseInsensitive) == 0)
+            plainText += 'e';
+        else
+            return Extended(approximate); // a form the mapping does not know
+    }
+    Extended exact = 0;
+    const char *end = plainText.data() + plainText.size();
+    const auto [stop, error] = std::from_chars(plainText.data(), end, exact);
+    if (error != std::errc() || stop != end || !std::isfinite(exact))
+        return Extended(approximate);
+    return exact;
 }
 
 } // namespace
@@ -37,9 +73,8 @@ Extended SpinValue::read(const QString &text, const QLocale &locale) const
         if (ok)
             return Extended(v);
     } else {
-        const double v = l.toDouble(t, &ok);
-        if (ok && std::isfinite(v))
-            return Extended(v);
+        if (const std::optional<Extended> v = readDecimal(t, l))
+            return *v;
     }
     return lowerBound();
 }

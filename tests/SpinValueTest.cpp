@@ -48,6 +48,25 @@ TEST(SpinValue, ReadsTextInTheUsersNumberFormat)
     }
 }
 
+TEST(SpinValue, DecimalTextIsReadWithTheFullExtendedPrecision)
+{
+    // A double falls short of these three: ten times 12.35 read as a double rounds to 123.
+    const struct {
+        QLocale locale;
+        QString text;
+        Extended want;
+    } cases[] = {
+        {german, "12,35", 12.35L}, {english, "12.35", 12.35L}, {german, "0,35", 0.35L},
+        {german, "1,15", 1.15L},   {german, "-1,15", -1.15L},  {english, "+1.15", 1.15L},
+        {english, "1.15e2", 115}, {german, "1,15E-1", 0.115L},
+    };
+    for (const auto &c : cases) {
+        const Extended got = decimal(0, 0).read(c.text, c.locale);
+        EXPECT_EQ(got, c.want) << c.text.toStdString();
+    }
+    EXPECT_EQ(Numeric::roundEven(decimal(0, 0).read("12.35", english) * 10), 124);
+}
+
 TEST(SpinValue, ShowsSetValuesLimitedAndRounded)
 {
     const struct {
