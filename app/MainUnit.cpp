@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -51,6 +52,9 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
     createControls();
     resize(kClientWidth, kClientHeight);
+    // Centred on the screen; a stored placement, restored at the showing, replaces it.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     FormStorage1 = new FormStorage(this, QStringLiteral("TMainForm"));
     guarded([this] { FormCreate(this); });
     // The view follows the window's size; from now on both pictures exist.

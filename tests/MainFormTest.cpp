@@ -13,10 +13,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -168,6 +170,20 @@ TEST_F(MainWindow, WindowsAreCreatedOnceInTheirOrder)
     EXPECT_LT(children.indexOf(AssistentForm), children.indexOf(PrintForm));
     EXPECT_LT(children.indexOf(PrintForm), children.indexOf(AboutBox));
     EXPECT_LT(children.indexOf(AboutBox), children.indexOf(RandForm));
+}
+
+TEST_F(MainWindow, AFirstStartIsCentredAndAStoredPlacementWins)
+{
+    start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within a few pixels: odd sizes and the frame round the centre.
+    EXPECT_LE((MainForm->geometry().center() - screen.center()).manhattanLength(), 8);
+    MainForm->move(screen.topLeft() + QPoint(30, 40));
+    MainForm->close();
+    Windows::destroy();
+
+    start(); // the placement stored at closing comes back
+    EXPECT_EQ(MainForm->pos(), screen.topLeft() + QPoint(30, 40));
 }
 
 TEST_F(MainWindow, FirstShowLoadsTheStartPicturesOnceAndFitsTheZoom)
