@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -56,6 +57,14 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormStorage1 = new FormStorage(this, QStringLiteral("TMainForm"));
+    // The open dialog starts in the folder last used, also after a new start.
+    FormStorage1->addStoredProperty(
+        QStringLiteral("OpenFolder"),
+        [this] { return QVariant(OpenDialog1->directory().absolutePath()); },
+        [this](const QVariant &v) {
+            if (QFileInfo(v.toString()).isDir())
+                OpenDialog1->setDirectory(v.toString());
+        });
     guarded([this] { FormCreate(this); });
     // The view follows the window's size; from now on both pictures exist.
     PaintBox1->onResize = [this] { guarded([this] { PaintBox1Paint(PaintBox1); }); };
@@ -173,6 +182,7 @@ void TMainForm::createControls()
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setDefaultSuffix(QStringLiteral("bmp"));
+    SaveDialog1->setWindowTitle(QStringLiteral("Bild speichern"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -274,8 +284,9 @@ void TMainForm::LadeBild2(const QString &fname)
     PaintBox1Paint(this);
 }
 
-QString TMainForm::chooseFile()
+QString TMainForm::chooseFile(const QString &title)
 {
+    OpenDialog1->setWindowTitle(title);
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return {};
     return OpenDialog1->selectedFiles().constFirst();
@@ -283,14 +294,14 @@ QString TMainForm::chooseFile()
 
 void TMainForm::OpenPictureBtnClick(QObject *)
 {
-    const QString file = chooseFile();
+    const QString file = chooseFile(QStringLiteral("Bild 1 öffnen"));
     if (!file.isEmpty())
         LadeBild(file);
 }
 
 void TMainForm::Bild2OffnenBtnClick(QObject *)
 {
-    const QString file = chooseFile();
+    const QString file = chooseFile(QStringLiteral("Bild 2 öffnen"));
     if (!file.isEmpty())
         LadeBild2(file);
 }

@@ -103,8 +103,8 @@ private:
     void createControls();
     void layoutView();
     bool loadInto(Picture &target, const QString &fname);
-    // Shows the open dialog; the chosen file, or empty when cancelled.
-    QString chooseFile();
+    // Shows the open dialog under `title`; the chosen file, or empty when cancelled.
+    QString chooseFile(const QString &title);
     // Renders the composed view for output, margins around picture 1, into `bit`; a
     // composite too large is refused with a message.
     bool renderForExport();

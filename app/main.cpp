@@ -2,6 +2,7 @@
 // until the main window closes.
 #include "MainUnit.h"
 #include "Messages.h"
+#include "Translations.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Motivo"));
     QApplication::setOrganizationName(QStringLiteral("Zelvano"));
+    installQtTranslations();
     installMessageBoxes();
 
     Windows::create();
