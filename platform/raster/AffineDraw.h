@@ -38,7 +38,8 @@ struct SourceRect {
 // touches, is mixed from its four neighbours (those past the last column or row repeat
 // it) with 8-bit weights. Its edge coverage is the product over the four edges of the
 // source rectangle of clamp(0.5 + distance of the centre inside that edge, in surface
-// pixels, 0, 1). Pixels wholly inside step their sample point in 1/65536 picture pixels.
+// pixels, 0, 1); rows more than a pixel above or below the mapped rectangle are left
+// alone. Pixels wholly inside step their sample point in 1/65536 picture pixels.
 //
 // Returns false when the transform cannot be inverted (nothing is drawn).
 bool drawAffine(const Surface &surface, const Rect &clip, const PixelView &picture,
