@@ -70,6 +70,16 @@ bool overlaps(const Surface &a, const Surface &b)
     return a0 < b0 + b.stride * b.height && b0 < a0 + a.stride * a.height;
 }
 
+// Copies columns [x0, x1) of picture rows [y0, y1) to the surface, shifted by (dx, dy).
+void copyRows(const Surface &out, std::int64_t dx, std::int64_t dy, const PixelView &picture,
+              std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+              const std::uint32_t *table, std::uint32_t rop)
+{
+    for (std::int64_t y = y0; y < y1; ++y)
+        convertRow(picture, picture.topRow(y), x0, x1 - x0, out.row(dy + y) + (dx + x0), table,
+                   rop);
+}
+
 } // namespace
 
 void stretchPicture(const Surface &out, const Rect &dest, const PixelView &picture, const Rect &src,
@@ -116,18 +126,22 @@ void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
     if (out.empty() || picture.empty())
         return;
     // Columns and rows of the rectangle inside the picture and inside the surface.
-    const std::int64_t x0 = std::max<std::int64_t>({src.x, 0, src.x - destX});
-    const std::int64_t x1 =
-        std::min<std::int64_t>({src.x + src.w, picture.width, src.x - destX + out.width});
-    const std::int64_t y0 = std::max<std::int64_t>({src.y, 0, src.y - destY});
-    const std::int64_t y1 =
-        std::min<std::int64_t>({src.y + src.h, picture.height, src.y - destY + out.height});
-    if (x0 >= x1 || y0 >= y1)
+    const Span cols = visibleSpan(src.x, src.w, std::max<std::int64_t>(0, src.x - destX),
+                                  std::min<std::int64_t>(picture.width, src.x - destX + out.width));
+    const Span rows =
+        visibleSpan(src.y, src.h, std::max<std::int64_t>(0, src.y - destY),
+                    std::min<std::int64_t>(picture.height, src.y - destY + out.height));
+    if (cols.empty() || rows.empty())
         return;
-    const ColorTable table(picture);
-    for (std::int64_t y = y0; y < y1; ++y)
-        convertRow(picture, picture.topRow(y), x0, x1 - x0,
-                   out.row(destY + y - src.y) + (destX + x0 - src.x), table.data(), rop);
+    // The row transfers come here once a row: only the indexed depths pay for a table.
+    if (picture.bits <= 8) {
+        const ColorTable table(picture);
+        copyRows(out, destX - src.x, destY - src.y, picture, src.x + cols.begin, src.x + cols.end,
+                 src.y + rows.begin, src.y + rows.end, table.data(), rop);
+    } else {
+        copyRows(out, destX - src.x, destY - src.y, picture, src.x + cols.begin, src.x + cols.end,
+                 src.y + rows.begin, src.y + rows.end, nullptr, rop);
+    }
 }
 
 void copySurface(const Surface &out, const Rect &dest, const Surface &in, std::int64_t srcX,
