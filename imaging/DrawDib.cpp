@@ -3,6 +3,10 @@
 #include "ImageLibrary.h"
 #include "Numeric.h"
 
+#include "Clip.h"
+#include "NearestRow.h"
+#include "PixelRead.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,19 +15,8 @@
 
 namespace {
 
-// Offsets [begin, end) of a destination extent [pos, pos + length) that lie on the
-// device's visible range [low, high).
-struct Span {
-    std::int64_t begin = 0;
-    std::int64_t end = 0;
-    bool empty() const { return begin >= end; }
-    std::int64_t size() const { return end - begin; }
-};
-
-Span visibleSpan(std::int64_t pos, std::int64_t length, std::int64_t low, std::int64_t high)
-{
-    return {std::max<std::int64_t>(0, low - pos), std::min(length, high - pos)};
-}
+using Raster::Span;
+using Raster::visibleSpan;
 
 // The part of a destination rectangle that the device shows; empty when nothing shows.
 struct Visible {
@@ -74,75 +67,6 @@ bool toPlacement(const DibStretch &s, Placement &p)
 
 // ---- Row transfers ----------------------------------------------------------------------
 
-// Source byte offsets of the visible destination columns within a row, and the run
-// first ... last of those inside the picture (empty when first > last). Source columns
-// grow with the destination column, so the inside ones form one run.
-struct ColumnTable {
-    std::vector<std::int32_t> offsets;
-    std::int64_t first = 0;
-    std::int64_t last = -1;
-    bool contiguous = false; // the run copies one stretch of source bytes
-};
-
-ColumnTable columnTable(Span visible, std::int64_t destW, std::int64_t srcX, std::int64_t srcW,
-                        std::int64_t picW, int bytesPerPixel)
-{
-    ColumnTable t;
-    t.offsets.assign(static_cast<std::size_t>(visible.size()), -1);
-    t.first = visible.size();
-    for (std::int64_t j = 0; j < visible.size(); ++j) {
-        // Formed in 64 bits: at large zooms srcW * i exceeds 32 bits.
-        const std::int64_t col = srcX + srcW * (visible.begin + j) / destW;
-        if (col < 0 || col >= picW)
-            continue;
-        t.offsets[std::size_t(j)] = std::int32_t(col * bytesPerPixel);
-        t.first = std::min(t.first, j);
-        t.last = j;
-    }
-    // Steps between neighbours differ by at most one column, so equal totals mean every
-    // step is one column.
-    t.contiguous =
-        t.first <= t.last && t.offsets[std::size_t(t.last)] - t.offsets[std::size_t(t.first)] ==
-                                 (t.last - t.first) * bytesPerPixel;
-    return t;
-}
-
-// Copies the table's source columns of one source row into the one-row image; `srcEnd`
-// is the end of the picture's rows.
-template <int Bytes>
-void buildRow(BYTE *out, const BYTE *src, const BYTE *srcEnd, const ColumnTable &t)
-{
-    if (t.first > t.last)
-        return;
-    if (t.contiguous) {
-        std::memcpy(out + t.first * Bytes, src + t.offsets[std::size_t(t.first)],
-                    std::size_t(t.last - t.first + 1) * Bytes);
-        return;
-    }
-    const std::int32_t *col = t.offsets.data();
-    std::int64_t j = t.first;
-    if constexpr (Bytes == 3) {
-        // Four bytes at a time: the fourth is overwritten by the next pixel. The last pixel,
-        // and pixels whose fourth byte would lie past the picture's rows, are copied on
-        // their own.
-        const std::int64_t maxCol = (srcEnd - src) - 4;
-        std::int64_t wideEnd = t.last;
-        while (wideEnd > j && col[wideEnd - 1] > maxCol)
-            --wideEnd;
-        for (; j < wideEnd; ++j) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, src + col[j], 4);
-            std::memcpy(out + j * 3, &pixel, 4);
-        }
-    }
-    for (; j <= t.last; ++j) {
-        const BYTE *p = src + col[j];
-        BYTE *d = out + j * Bytes;
-        for (int b = 0; b < Bytes; ++b)
-            d[b] = p[b];
-    }
-}
-
 template <int Bytes>
 void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
               std::int32_t destH, const dib &pic, std::int32_t srcX, std::int32_t srcTop,
@@ -167,7 +91,8 @@ void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW
         PxNewImage(&row, std::int32_t(spanW), 1, 8, pic.pmi, tableEntriesToCopy(pic, 256));
     if (!row.poi)
         return;
-    const ColumnTable cols = columnTable(part.cols, destW, srcX, srcW, DibWidth(pic), Bytes);
+    const Raster::ColumnTable cols =
+        Raster::columnTable(part.cols, destW, srcX, srcW, DibWidth(pic), Bytes);
 
     // What the one-row image holds and what the row above shows: the byte offset of a
     // source row, kOutside for the zero row of rows outside the picture, or kNothing.
@@ -185,7 +110,7 @@ void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW
             if (content == kOutside)
                 std::memset(row.poi, 0, std::size_t(row.bytew));
             else
-                buildRow<Bytes>(row.poi, pic.poi + off, pic.poi + h * pic.bytew, cols);
+                Raster::buildRow(row.poi, pic.poi + off, pic.poi + h * pic.bytew, cols, Bytes);
             held = content;
         }
         // A row that shows what the row above shows is copied from it on the device, which
@@ -238,25 +163,14 @@ std::int64_t endpointSource(std::int64_t i, std::int64_t srcExtent, std::int64_t
 }
 
 // Copies pixel (sx, sy) of the picture to pixel (x, y) of the temporary image; rows are
-// stored rows of each image.
+// stored rows of each image. 16- and 32-bit pixels are copied like 24-bit ones, so that
+// they show as well.
 void copyPixel(const dib &pic, std::int64_t sx, std::int64_t sy, dib &temp, std::int64_t x,
                std::int64_t y)
 {
     const int bits = DibBitCount(pic);
-    const BYTE *src = pic.poi + sy * pic.bytew;
-    BYTE *dst = temp.poi + y * temp.bytew;
-    if (bits == 1) {
-        PxWritePixel(temp, std::int32_t(x), std::int32_t(y),
-                     PxReadPixel(pic, std::int32_t(sx), std::int32_t(sy)));
-    } else if (bits == 4) {
-        const BYTE pair = src[sx / 2];
-        const BYTE index = sx % 2 == 0 ? BYTE(pair >> 4) : BYTE(pair & 0x0F);
-        dst[x / 2] |= x % 2 == 0 ? BYTE(index << 4) : index;
-    } else if (bits >= 8 && bits % 8 == 0) {
-        // 16- and 32-bit pixels are copied like 24-bit ones, so that they show as well.
-        const int bytes = bits / 8;
-        std::memcpy(dst + x * bytes, src + sx * bytes, std::size_t(bytes));
-    }
+    Raster::storeValue(bits, temp.poi + y * temp.bytew, x,
+                       Raster::storedValue(bits, pic.poi + sy * pic.bytew, sx));
 }
 
 // First fallback: scales by copying pixels into a temporary image and sends that to the

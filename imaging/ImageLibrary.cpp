@@ -4,6 +4,7 @@
 #include "Halftone.h"
 #include "ImageDecoder.h"
 #include "Picture.h"
+#include "PixelRead.h"
 
 #include <QString>
 
@@ -303,63 +304,16 @@ void PxFreeImage(dib image)
 
 std::uint32_t PxReadPixel(dib image, std::int32_t x, std::int32_t y)
 {
-    const BYTE *p = pixelAddress(image, x, y);
-    if (!p)
+    if (!pixelAddress(image, x, y))
         return 0;
-    switch (DibBitCount(image)) {
-    case 1:
-        return (*p >> (7 - x % 8)) & 1u;
-    case 4:
-        return x % 2 == 0 ? *p >> 4 : *p & 0x0Fu;
-    case 8:
-        return *p;
-    case 16:
-        return std::uint32_t(p[0] | p[1] << 8);
-    case 24:
-        return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16);
-    case 32:
-        return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16) | std::uint32_t(p[3]) << 24;
-    default:
-        return 0;
-    }
+    return Raster::storedValue(DibBitCount(image), image.poi + std::int64_t(image.bytew) * y, x);
 }
 
 void PxWritePixel(dib image, std::int32_t x, std::int32_t y, std::uint32_t value)
 {
-    BYTE *p = pixelAddress(image, x, y);
-    if (!p)
+    if (!pixelAddress(image, x, y))
         return;
-    switch (DibBitCount(image)) {
-    case 1: {
-        const BYTE bit = BYTE(0x80 >> (x % 8));
-        *p = (value & 1u) ? BYTE(*p | bit) : BYTE(*p & ~bit);
-        break;
-    }
-    case 4:
-        *p = x % 2 == 0 ? BYTE((*p & 0x0F) | (value & 0x0F) << 4)
-                        : BYTE((*p & 0xF0) | (value & 0x0F));
-        break;
-    case 8:
-        *p = BYTE(value);
-        break;
-    case 16:
-        p[0] = BYTE(value);
-        p[1] = BYTE(value >> 8);
-        break;
-    case 24:
-        p[0] = BYTE(value);
-        p[1] = BYTE(value >> 8);
-        p[2] = BYTE(value >> 16);
-        break;
-    case 32:
-        p[0] = BYTE(value);
-        p[1] = BYTE(value >> 8);
-        p[2] = BYTE(value >> 16);
-        p[3] = BYTE(value >> 24);
-        break;
-    default:
-        break;
-    }
+    Raster::storeValue(DibBitCount(image), image.poi + std::int64_t(image.bytew) * y, x, value);
 }
 
 void PxHalftone(dib *out, dib source)

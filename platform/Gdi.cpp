@@ -3,21 +3,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
+#include "Clip.h"
+#include "PixelRead.h"
+#include "RasterOp.h"
+#include "Stretch.h"
+
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MOTIVO_X86_VECTOR
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -101,347 +97,79 @@ QImage *drawableSurface(HDC dc)
     }
 }
 
-// ---- Geometry ---------------------------------------------------------------------------
-
-// Offsets [begin, end) of an extent [pos, pos + length) that lie within [0, limit).
-struct Span {
-    std::int64_t begin = 0;
-    std::int64_t end = 0;
-    bool empty() const { return begin >= end; }
-    std::int64_t size() const { return end - begin; }
-};
-
-Span visibleSpan(std::int64_t pos, std::int64_t length, std::int64_t limit)
+bool validRect(std::int64_t w, std::int64_t h)
 {
-    return {std::max<std::int64_t>(0, -pos), std::min(length, limit - pos)};
+    return w > 0 && h > 0;
 }
 
-// Nearest-neighbour scaling: destination offset i of an extent `destExtent` takes source
-// offset i * srcExtent / destExtent. Both extents are positive 32-bit values, so the
-// product fits.
-std::int64_t nearestSource(std::int64_t i, std::int64_t srcExtent, std::int64_t destExtent)
-{
-    return i * srcExtent / destExtent;
-}
+// ---- Views for the raster kernels --------------------------------------------------------
 
-struct Rect64 {
-    std::int64_t x;
-    std::int64_t y;
-    std::int64_t w;
-    std::int64_t h;
-};
-
-// ---- Raster operations ------------------------------------------------------------------
-
-// The ternary operation code: bit (P << 2 | S << 1 | D) gives the result for pattern,
-// source and destination bits.
-unsigned rop3(DWORD rop)
-{
-    return (rop >> 16) & 0xFF;
-}
-
-// Operations that do not depend on the pattern give the same result for either pattern bit.
-bool ropSupported(DWORD rop)
-{
-    return (rop3(rop) >> 4) == (rop3(rop) & 0x0F);
-}
-
-QRgb applyRop(QRgb src, QRgb dst, unsigned code)
-{
-    std::uint32_t result = 0;
-    if (code & 1)
-        result |= ~src & ~dst;
-    if (code & 2)
-        result |= ~src & dst;
-    if (code & 4)
-        result |= src & ~dst;
-    if (code & 8)
-        result |= src & dst;
-    return 0xFF000000u | (result & 0x00FFFFFFu);
-}
-
-void put(QRgb *dst, QRgb src, DWORD rop)
-{
-    *dst = rop == SRCCOPY ? src : applyRop(src, *dst, rop3(rop));
-}
-
-// ---- Device-independent bitmaps ---------------------------------------------------------
-
-struct DibView {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::int64_t stride = 0;
-    int bits = 0;
-    const BYTE *pixels = nullptr; // the first row handed over
-    std::array<QRgb, 256> table;  // opaque colours of the colour table, black beyond it
-};
-
-bool supportedBitCount(int bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
-// Reads the header of an uncompressed bottom-up bitmap with a table of RGB colours.
-bool readDib(const BITMAPINFO *info, const void *bits, UINT usage, DibView &view)
+// Reads the header of an uncompressed bottom-up bitmap with a table of RGB colours; the
+// view starts at the first row handed over.
+bool readDib(const BITMAPINFO *info, const void *bits, UINT usage, Raster::PixelView &view)
 {
     if (!info || !bits || usage != DIB_RGB_COLORS)
         return false;
     const BITMAPINFOHEADER &h = info->bmiHeader;
     // The colour table follows the header, whose size names its version (up to 124 bytes).
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 124 || h.biCompression != BI_RGB ||
-        h.biWidth <= 0 || h.biHeight <= 0 || !supportedBitCount(h.biBitCount))
+        h.biWidth <= 0 || h.biHeight <= 0 || !Raster::supportedDepth(h.biBitCount))
         return false;
     view.width = h.biWidth;
     view.height = h.biHeight;
     view.bits = h.biBitCount;
     view.stride = dibRowStride(h.biWidth, h.biBitCount);
     view.pixels = static_cast<const BYTE *>(bits);
-    if (view.bits <= 8) {
-        view.table.fill(0xFF000000u);
-        const auto *entries =
-            reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const BYTE *>(info) + h.biSize);
-        const int count = dibTableEntries(h);
-        for (int i = 0; i < count; ++i)
-            view.table[std::size_t(i)] =
-                qRgb(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue);
-    }
+    view.colors = reinterpret_cast<const BYTE *>(info) + h.biSize;
+    view.colorCount = dibTableEntries(h);
     return true;
 }
 
-template <int Bits> QRgb fetchPixel(const BYTE *row, std::int64_t x, const QRgb *table)
+// Rows [low, high) of the bitmap (counted from its bottom) of which `bits` holds those
+// from `startScan` on.
+Raster::PixelView heldRows(Raster::PixelView v, std::int64_t startScan, std::int64_t low,
+                           std::int64_t high)
 {
-    if constexpr (Bits == 1) {
-        return table[(row[x >> 3] >> (7 - (x & 7))) & 1];
-    } else if constexpr (Bits == 4) {
-        const BYTE pair = row[x >> 1];
-        return table[(x & 1) ? (pair & 0x0F) : (pair >> 4)];
-    } else if constexpr (Bits == 8) {
-        return table[row[x]];
-    } else if constexpr (Bits == 16) {
-        // 5 bits each of red, green and blue, widened to 8 by repeating the top bits.
-        const unsigned v = unsigned(row[2 * x]) | unsigned(row[2 * x + 1]) << 8;
-        const auto widen = [](unsigned c) { return (c << 3) | (c >> 2); };
-        return qRgb(int(widen((v >> 10) & 31)), int(widen((v >> 5) & 31)), int(widen(v & 31)));
-    } else if constexpr (Bits == 24) {
-        const BYTE *p = row + 3 * x;
-        return 0xFF000000u | unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
-    } else {
-        const BYTE *p = row + 4 * x;
-        return 0xFF000000u | unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
-    }
+    v.pixels += (low - startScan) * v.stride;
+    v.height = int(high - low);
+    return v;
 }
 
-// Calls f with the bit count as a compile-time constant.
-template <typename F> void withBitCount(int bits, F &&f)
+// The surface to write on; detaches it from images that share its pixels.
+Raster::Surface writable(QImage &image)
 {
-    switch (bits) {
-    case 1:
-        f(std::integral_constant<int, 1>{});
-        break;
-    case 4:
-        f(std::integral_constant<int, 4>{});
-        break;
-    case 8:
-        f(std::integral_constant<int, 8>{});
-        break;
-    case 16:
-        f(std::integral_constant<int, 16>{});
-        break;
-    case 24:
-        f(std::integral_constant<int, 24>{});
-        break;
-    default:
-        f(std::integral_constant<int, 32>{});
-        break;
-    }
+    return {reinterpret_cast<std::uint32_t *>(image.bits()), image.bytesPerLine(), image.width(),
+            image.height()};
 }
 
-// ---- 24-bit rows to 32-bit pixels --------------------------------------------------------
-// The row transfers spend most of their time here, so it gets a vector version where the
-// processor has one.
-
-void bgrToRgb32Scalar(const BYTE *p, QRgb *dst, std::int64_t count)
+Raster::Surface readable(const QImage &image)
 {
-    std::int64_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four pixels from three 32-bit words: blue, green, red are the low bytes of a
-        // colour as they are of a word.
-        for (; i + 4 <= count; i += 4, p += 12) {
-            std::uint32_t a, b, c;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + 4, 4);
-            std::memcpy(&c, p + 8, 4);
-            dst[i] = 0xFF000000u | a;
-            dst[i + 1] = 0xFF000000u | a >> 24 | b << 8;
-            dst[i + 2] = 0xFF000000u | b >> 16 | c << 16;
-            dst[i + 3] = 0xFF000000u | c >> 8;
-        }
-    }
-    for (; i < count; ++i, p += 3)
-        dst[i] = 0xFF000000u | unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
+    return {reinterpret_cast<std::uint32_t *>(const_cast<uchar *>(image.constBits())),
+            image.bytesPerLine(), image.width(), image.height()};
 }
 
-#if defined(MOTIVO_X86_VECTOR)
-__attribute__((target("ssse3"))) void bgrToRgb32Ssse3(const BYTE *p, QRgb *dst, std::int64_t count)
+Raster::Rect rect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
-    // 16 bytes are loaded for 4 pixels (12 bytes): stop while 16 bytes remain readable.
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    std::int64_t i = 0;
-    for (; i + 6 <= count; i += 4) {
-        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                         _mm_or_si128(_mm_shuffle_epi8(bgr, spread), alpha));
-    }
-    bgrToRgb32Scalar(p + 3 * i, dst + i, count - i);
-}
-#endif
-
-#if defined(MOTIVO_X86_VECTOR)
-__attribute__((target("avx2"))) void bgrToRgb32Avx2(const BYTE *p, QRgb *dst, std::int64_t count)
-{
-    // Eight pixels a step, four in each half: 12 + 16 bytes are loaded for 24 used.
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-    std::int64_t i = 0;
-    for (; i + 10 <= count; i += 8) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * i + 12));
-        const __m256i bgr = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
-                            _mm256_or_si256(_mm256_shuffle_epi8(bgr, spread), alpha));
-    }
-    bgrToRgb32Scalar(p + 3 * i, dst + i, count - i);
-}
-#endif
-
-void bgrToRgb32(const BYTE *p, QRgb *dst, std::int64_t count)
-{
-#if defined(MOTIVO_X86_VECTOR)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        return bgrToRgb32Avx2(p, dst, count);
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3)
-        return bgrToRgb32Ssse3(p, dst, count);
-#endif
-    bgrToRgb32Scalar(p, dst, count);
+    return {x, y, w, h};
 }
 
-// Converts `count` pixels from column `x` of a row onto the surface.
-template <int Bits>
-void copyRun(const BYTE *row, std::int64_t x, std::int64_t count, QRgb *dst, const QRgb *table,
-             DWORD rop)
+// Whether any of an extent lies on the surface: only then is the surface written, and so
+// detached from images that share it.
+bool touches(const QImage &surface, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
-    if constexpr (Bits == 24) {
-        if (rop == SRCCOPY)
-            return bgrToRgb32(row + 3 * x, dst, count);
-    }
-    for (std::int64_t i = 0; i < count; ++i)
-        put(dst + i, fetchPixel<Bits>(row, x + i, table), rop);
+    return !Raster::visibleSpan(x, w, surface.width()).empty() &&
+           !Raster::visibleSpan(y, h, surface.height()).empty();
 }
 
-// ---- Scaling ----------------------------------------------------------------------------
-
-struct SurfaceAccess {
-    uchar *bits;
-    qsizetype bytesPerLine;
-    QRgb *row(std::int64_t y) const { return reinterpret_cast<QRgb *>(bits + y * bytesPerLine); }
-};
-
-SurfaceAccess writable(QImage &surface)
+// Copies a rectangle one to one between two surfaces, or within one.
+void blit(QImage &to, const QImage &from, const Raster::Rect &dest, std::int64_t sx,
+          std::int64_t sy, DWORD rop)
 {
-    return {surface.bits(), surface.bytesPerLine()};
-}
-
-// Scales `src` (rows counted from the top, within a source of limitW x limitH pixels)
-// into `dest` on the surface. rowAt(y) gives the address of source row y; fetch(row, x)
-// the colour of its pixel x. Destination pixels whose source lies outside are kept.
-template <typename RowAt, typename Fetch>
-void stretchInto(QImage &surface, Rect64 dest, Rect64 src, std::int64_t limitW, std::int64_t limitH,
-                 RowAt rowAt, Fetch fetch, DWORD rop)
-{
-    const Span cols = visibleSpan(dest.x, dest.w, surface.width());
-    const Span rows = visibleSpan(dest.y, dest.h, surface.height());
-    if (cols.empty() || rows.empty())
+    if (!touches(to, dest.x, dest.y, dest.w, dest.h))
         return;
-    // The source column of each visible destination column. The mapping is monotonic, so
-    // the columns inside the source form one run, first ... last.
-    std::vector<std::int64_t> srcCols(static_cast<std::size_t>(cols.size()));
-    std::int64_t first = -1;
-    std::int64_t last = -1;
-    for (std::int64_t j = 0; j < cols.size(); ++j) {
-        const std::int64_t sx = src.x + nearestSource(cols.begin + j, src.w, dest.w);
-        srcCols[std::size_t(j)] = sx;
-        if (sx >= 0 && sx < limitW) {
-            if (first < 0)
-                first = j;
-            last = j;
-        }
-    }
-    if (first < 0)
-        return;
-    const SurfaceAccess out = writable(surface);
-    const BYTE *prevRow = nullptr;
-    const QRgb *prevDst = nullptr;
-    for (std::int64_t k = rows.begin; k < rows.end; ++k) {
-        const std::int64_t sy = src.y + nearestSource(k, src.h, dest.h);
-        const BYTE *row = sy >= 0 && sy < limitH ? rowAt(sy) : nullptr;
-        if (!row) {
-            prevRow = nullptr;
-            continue;
-        }
-        QRgb *dst = out.row(dest.y + k) + dest.x + cols.begin;
-        if (rop == SRCCOPY && row == prevRow) {
-            // A copied row comes out the same again.
-            std::memcpy(dst + first, prevDst + first, std::size_t(last - first + 1) * sizeof(QRgb));
-        } else {
-            for (std::int64_t j = first; j <= last; ++j)
-                put(dst + j, fetch(row, srcCols[std::size_t(j)]), rop);
-        }
-        prevRow = row;
-        prevDst = dst;
-    }
-}
-
-bool validRect(std::int64_t w, std::int64_t h)
-{
-    return w > 0 && h > 0;
-}
-
-// Copies `dest.w` x `dest.h` pixels from (sx, sy) of `from` to `dest` on `to`, clipped to
-// both surfaces. On one surface the rows and pixels are visited in the order that reads
-// each before it is overwritten.
-void blit(QImage &to, const QImage &from, Rect64 dest, std::int64_t sx, std::int64_t sy, DWORD rop)
-{
-    const std::int64_t i0 = std::max<std::int64_t>({0, -dest.x, -sx});
-    const std::int64_t i1 =
-        std::min<std::int64_t>({dest.w, to.width() - dest.x, from.width() - sx});
-    const std::int64_t k0 = std::max<std::int64_t>({0, -dest.y, -sy});
-    const std::int64_t k1 =
-        std::min<std::int64_t>({dest.h, to.height() - dest.y, from.height() - sy});
-    if (i0 >= i1 || k0 >= k1)
-        return;
-    const SurfaceAccess out = writable(to);
-    // After writable(): a surface shared with `from` has been detached from it by now.
-    const uchar *in = from.constBits();
-    const qsizetype inLine = from.bytesPerLine();
-    const bool downward = dest.y > sy; // copy the lowest row first
-    const std::int64_t n = i1 - i0;
-    std::vector<QRgb> buffer;
-    for (std::int64_t step = 0; step < k1 - k0; ++step) {
-        const std::int64_t k = downward ? k1 - 1 - step : k0 + step;
-        const QRgb *src = reinterpret_cast<const QRgb *>(in + (sy + k) * inLine) + sx + i0;
-        QRgb *dst = out.row(dest.y + k) + dest.x + i0;
-        if (rop == SRCCOPY) {
-            std::memmove(dst, src, std::size_t(n) * sizeof(QRgb));
-            continue;
-        }
-        buffer.assign(src, src + n);
-        for (std::int64_t i = 0; i < n; ++i)
-            put(dst + i, 0xFF000000u | buffer[std::size_t(i)], rop);
-    }
+    // Written first: a surface shared with `from` is detached from it by then.
+    const Raster::Surface out = writable(to);
+    Raster::copySurface(out, dest, readable(from), sx, sy, rop);
 }
 
 } // namespace
@@ -574,26 +302,18 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
 {
     if (!dc || !dc->accept(GdiOperation::StretchDIBits))
         return GDI_ERROR;
-    DibView view;
-    if (!readDib(info, bits, usage, view) || !ropSupported(rop))
+    Raster::PixelView v;
+    if (!readDib(info, bits, usage, v) || !Raster::ropWithoutPattern(rop))
         return GDI_ERROR;
     if (!validRect(destWidth, destHeight) || !validRect(srcWidth, srcHeight))
         return 0;
-    if (QImage *surface = drawableSurface(dc)) {
-        const DibView &v = view;
+    QImage *surface = drawableSurface(dc);
+    if (surface && touches(*surface, xDest, yDest, destWidth, destHeight)) {
         // Source rows counted from the top of the bitmap; ySrc counts from its bottom.
-        const Rect64 src{xSrc, v.height - (std::int64_t(ySrc) + srcHeight), srcWidth, srcHeight};
-        const auto rowAt = [&v](std::int64_t y) {
-            return v.pixels + (v.height - 1 - y) * v.stride;
-        };
-        withBitCount(v.bits, [&](auto bitsTag) {
-            constexpr int Bits = decltype(bitsTag)::value;
-            const auto fetch = [&v](const BYTE *row, std::int64_t x) {
-                return fetchPixel<Bits>(row, x, v.table.data());
-            };
-            stretchInto(*surface, Rect64{xDest, yDest, destWidth, destHeight}, src, v.width,
-                        v.height, rowAt, fetch, rop);
-        });
+        const Raster::Rect src =
+            rect(xSrc, v.height - (std::int64_t(ySrc) + srcHeight), srcWidth, srcHeight);
+        Raster::stretchPicture(writable(*surface), rect(xDest, yDest, destWidth, destHeight), v,
+                               src, rop);
     }
     return srcHeight;
 }
@@ -604,7 +324,7 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 {
     if (!dc || !dc->accept(GdiOperation::SetDIBitsToDevice))
         return 0;
-    DibView v;
+    Raster::PixelView v;
     if (!readDib(info, bits, usage, v))
         return 0;
     // Rows of the rectangle, counted from the bottom, that the handed-over rows hold.
@@ -615,26 +335,11 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     if (width == 0 || high <= low)
         return 0;
     QImage *surface = drawableSurface(dc);
-    if (!surface)
-        return int(high - low);
-    // Columns of the rectangle inside the bitmap and inside the surface.
-    const std::int64_t x0 = std::max<std::int64_t>({xSrc, 0, std::int64_t(xSrc) - xDest});
-    const std::int64_t x1 = std::min<std::int64_t>(
-        {std::int64_t(xSrc) + width, v.width, std::int64_t(xSrc) - xDest + surface->width()});
-    if (x0 < x1) {
-        const SurfaceAccess out = writable(*surface);
-        withBitCount(v.bits, [&](auto bitsTag) {
-            constexpr int Bits = decltype(bitsTag)::value;
-            for (std::int64_t j = low; j < high; ++j) {
-                const std::int64_t y = std::int64_t(yDest) + (top - 1 - j);
-                if (y < 0 || y >= surface->height())
-                    continue;
-                const BYTE *row = v.pixels + (j - startScan) * v.stride;
-                QRgb *dst = out.row(y) + (std::int64_t(xDest) + x0 - xSrc);
-                copyRun<Bits>(row, x0, x1 - x0, dst, v.table.data(), SRCCOPY);
-            }
-        });
-    }
+    // Row high - 1 (the topmost held) lands on surface row yDest + top - high.
+    const std::int64_t y = std::int64_t(yDest) + (top - high);
+    if (surface && touches(*surface, xDest, y, width, high - low))
+        Raster::copyPicture(writable(*surface), xDest, y, heldRows(v, startScan, low, high),
+                            rect(xSrc, 0, width, high - low), Raster::kCopy);
     return int(high - low);
 }
 
@@ -667,25 +372,17 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT lines, const void *bi
         return 0;
     if (!bitmap || !isLiveBitmap(bitmap))
         return 0;
-    DibView v;
+    Raster::PixelView v;
     if (!readDib(info, bits, usage, v))
         return 0;
     const std::int64_t low = std::min<std::int64_t>(startScan, v.height);
     const std::int64_t high = std::min<std::int64_t>(std::int64_t(startScan) + lines, v.height);
     if (high <= low)
         return 0;
-    QImage &image = bitmap->image();
-    const SurfaceAccess out = writable(image);
-    const std::int64_t count = std::min<std::int64_t>(v.width, image.width());
-    withBitCount(v.bits, [&](auto bitsTag) {
-        constexpr int Bits = decltype(bitsTag)::value;
-        for (std::int64_t j = low; j < high; ++j) {
-            const std::int64_t y = v.height - 1 - j; // the bitmap counts rows from the top
-            if (y < image.height())
-                copyRun<Bits>(v.pixels + (j - startScan) * v.stride, 0, count, out.row(y),
-                              v.table.data(), SRCCOPY);
-        }
-    });
+    // The bitmap counts rows from the top: row j from the bottom lands on row height - 1 - j.
+    Raster::copyPicture(writable(bitmap->image()), 0, v.height - high,
+                        heldRows(v, startScan, low, high), rect(0, 0, v.width, high - low),
+                        Raster::kCopy);
     return int(high - low);
 }
 
@@ -709,7 +406,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, HDC src, int xSrc,
                 int ySrc, int srcWidth, int srcHeight, DWORD rop)
 {
-    if (!dest || !dest->accept(GdiOperation::StretchBlt) || !src || !ropSupported(rop))
+    if (!dest || !dest->accept(GdiOperation::StretchBlt) || !src || !Raster::ropWithoutPattern(rop))
         return 0;
     const QImage *from = drawableSurface(src);
     if (!from)
@@ -718,34 +415,30 @@ BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
     if (!to || !validRect(destWidth, destHeight) || !validRect(srcWidth, srcHeight))
         return 1;
     if (destWidth == srcWidth && destHeight == srcHeight) {
-        blit(*to, *from, Rect64{xDest, yDest, destWidth, destHeight}, xSrc, ySrc, rop);
+        blit(*to, *from, rect(xDest, yDest, destWidth, destHeight), xSrc, ySrc, rop);
         return 1;
     }
-    // Reading and writing one surface: read from a copy that writing leaves alone.
-    const QImage source = *from;
-    const uchar *srcBits = source.constBits();
-    const qsizetype srcLine = source.bytesPerLine();
-    const auto rowAt = [srcBits, srcLine](std::int64_t y) { return srcBits + y * srcLine; };
-    const auto fetch = [](const BYTE *row, std::int64_t x) {
-        return 0xFF000000u | reinterpret_cast<const QRgb *>(row)[x];
-    };
-    stretchInto(*to, Rect64{xDest, yDest, destWidth, destHeight},
-                Rect64{xSrc, ySrc, srcWidth, srcHeight}, source.width(), source.height(), rowAt,
-                fetch, rop);
+    if (touches(*to, xDest, yDest, destWidth, destHeight)) {
+        // Written first: a surface shared with `from` is detached from it by then; one
+        // surface read and written is taken care of by the kernel.
+        const Raster::Surface out = writable(*to);
+        Raster::stretchSurface(out, rect(xDest, yDest, destWidth, destHeight), readable(*from),
+                               rect(xSrc, ySrc, srcWidth, srcHeight), rop);
+    }
     return 1;
 }
 
 BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC src, int xSrc, int ySrc,
             DWORD rop)
 {
-    if (!dest || !dest->accept(GdiOperation::BitBlt) || !src || !ropSupported(rop))
+    if (!dest || !dest->accept(GdiOperation::BitBlt) || !src || !Raster::ropWithoutPattern(rop))
         return 0;
     const QImage *from = drawableSurface(src);
     if (!from)
         return 0;
     QImage *to = drawableSurface(dest);
     if (to && validRect(width, height))
-        blit(*to, *from, Rect64{xDest, yDest, width, height}, xSrc, ySrc, rop);
+        blit(*to, *from, rect(xDest, yDest, width, height), xSrc, ySrc, rop);
     return 1;
 }
 

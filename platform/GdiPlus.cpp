@@ -1,8 +1,6 @@
 #include "GdiPlus.h"
 
-#include "AffineImageDraw.h"
-
-#include <QRect>
+#include "AffineDraw.h"
 
 #include <atomic>
 #include <cmath>
@@ -64,7 +62,7 @@ class GpBitmap {
 public:
     GpBitmap() { ++g_live; }
     ~GpBitmap() { --g_live; }
-    AffineImageDraw::Source source;
+    Raster::PixelView source;
 };
 
 class GpImageAttributes {
@@ -260,13 +258,13 @@ GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO *info, void *bits, GpBitmap
     *bitmap = new (std::nothrow) GpBitmap;
     if (!*bitmap)
         return OutOfMemory;
-    AffineImageDraw::Source &s = (*bitmap)->source;
+    Raster::PixelView &s = (*bitmap)->source;
     s.pixels = static_cast<const std::uint8_t *>(bits);
     s.stride = dibRowStride(h.biWidth, b);
     s.width = h.biWidth;
     s.height = h.biHeight;
     s.bits = b;
-    s.colors = info->bmiColors;
+    s.colors = reinterpret_cast<const std::uint8_t *>(info->bmiColors);
     s.colorCount = dibTableEntries(h);
     return Ok;
 }
@@ -353,7 +351,7 @@ GpStatus GdipDrawImageRectRect(GpGraphics *graphics, GpImage *image, float dstx,
     const Elements &w = graphics->world;
     const double sx = double(dstwidth) / srcwidth, sy = double(dstheight) / srcheight;
     const double ox = dstx - srcx * sx, oy = dsty - srcy * sy;
-    AffineImageDraw::Transform t{};
+    Raster::AffineTransform t{};
     t.m11 = sx * w.m[0];
     t.m12 = sx * w.m[1];
     t.m21 = sy * w.m[2];
@@ -364,7 +362,7 @@ GpStatus GdipDrawImageRectRect(GpGraphics *graphics, GpImage *image, float dstx,
     // The colour matrix acts on (r, g, b, a, 1) as a row vector; a picture's colours are
     // opaque, so alpha comes out as the matrix's alpha factor plus its offset.
     double opacity = 1;
-    AffineImageDraw::ColorAdjust adjust;
+    Raster::ColorAdjust adjust;
     if (attributes && attributes->hasMatrix) {
         const auto &m = attributes->matrix.m;
         opacity = double(m[3][3]) + double(m[4][3]);
@@ -377,8 +375,13 @@ GpStatus GdipDrawImageRectRect(GpGraphics *graphics, GpImage *image, float dstx,
     }
     if (!std::isfinite(opacity))
         return InvalidParameter;
-    AffineImageDraw::draw(*surface, surface->rect(), image->source,
-                          QRectF(srcx, srcy, srcwidth, srcheight), t, opacity, adjust);
+    if (surface->depth() == 32) {
+        const Raster::Surface out{reinterpret_cast<std::uint32_t *>(surface->bits()),
+                                  surface->bytesPerLine(), surface->width(), surface->height()};
+        Raster::drawAffine(out, Raster::Rect{0, 0, surface->width(), surface->height()},
+                           image->source, Raster::SourceRect{srcx, srcy, srcwidth, srcheight}, t,
+                           opacity, adjust);
+    }
     return Ok;
 }
 

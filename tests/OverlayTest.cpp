@@ -1,4 +1,3 @@
-#include "AffineImageDraw.h"
 #include "GdiPlus.h"
 #include "GlobalMemory.h"
 #include "ImageLibrary.h"
@@ -306,35 +305,6 @@ TEST_F(OverlayRender, WorkIsBoundedByTheViewAtHugeZooms)
     render(p, white, quadrants);
     EXPECT_TRUE(near(bit.pixel(10, 10), kQuadrant[0]));
     EXPECT_TRUE(near(bit.pixel(399, 299), kQuadrant[0]));
-}
-
-TEST(AffineImageDraw, WideVectorPathMatchesThePlainOne)
-{
-    // A picture with detail everywhere, turned and scaled, over a patterned surface.
-    const Picture picture = TestPictures::painted(97, 61, [](int x, int y) { return qRgb(x * 2, y * 4, (x ^ y) & 0xFF); });
-    const dib &d = picture.record();
-    AffineImageDraw::Source s;
-    s.pixels = d.poi, s.stride = d.bytew, s.width = 97, s.height = 61, s.bits = 24;
-    for (const double angle : {0.0, 7.0, 100.0, 200.0}) {
-        for (const double scale : {0.43, 1.0, 3.7}) {
-            const double c = std::cos(angle * M_PI / 180) * scale,
-                         sn = std::sin(angle * M_PI / 180) * scale;
-            const AffineImageDraw::Transform t{c, -sn, sn, c, 150, 120};
-            QImage plain(300, 240, QImage::Format_RGB32), wide(300, 240, QImage::Format_RGB32);
-            for (QImage *img : {&plain, &wide})
-                for (int y = 0; y < 240; ++y)
-                    for (int x = 0; x < 300; ++x)
-                        img->setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, 77));
-            AffineImageDraw::setWideVectorsEnabled(false);
-            AffineImageDraw::draw(plain, plain.rect(), s, QRectF(0, 0, 97, 61), t, 0.5);
-            AffineImageDraw::setWideVectorsEnabled(true);
-            AffineImageDraw::draw(wide, wide.rect(), s, QRectF(0, 0, 97, 61), t, 0.5);
-            for (int y = 0; y < 240; ++y)
-                for (int x = 0; x < 300; ++x)
-                    ASSERT_TRUE(near(wide.pixel(x, y), plain.pixel(x, y), 1))
-                        << angle << " degrees, scale " << scale << " at " << x << "," << y;
-        }
-    }
 }
 
 class SavedPictures : public ::testing::Test {

@@ -42,4 +42,14 @@ struct Surface {
     }
 };
 
+// A rectangle of pixels: left, top, width, height. 64-bit, so that sums and products of
+// 32-bit coordinates and sizes are exact.
+struct Rect {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+};
+
 } // namespace Raster

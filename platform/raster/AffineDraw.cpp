@@ -1,4 +1,6 @@
-#include "AffineImageDraw.h"
+#include "AffineDraw.h"
+
+#include "PixelRead.h"
 
 #include <algorithm>
 #include <array>
@@ -13,57 +15,40 @@
 #endif
 #include <limits>
 
-namespace AffineImageDraw {
+namespace Raster {
 
 namespace {
 
-using Bgr = std::array<int, 3>;
-
-// Blue, green, red of every colour-table entry, for the indexed depths.
-struct Table {
-    std::array<std::uint32_t, 256> bgr{};
-};
-
-// Reads pixel (x, y), y counted downward from the top row, as 0x00RRGGBB.
+// Reads pixels of the picture as 0x00RRGGBB, whatever their depth: the slow paths (edges,
+// colour adjustment, 1 and 4 bits) sample through it.
 class Reader {
 public:
-    Reader(const Source &s) : m_s(s)
-    {
-        for (int i = 0; i < 256; ++i) {
-            const RGBQUAD c = s.colors && i < s.colorCount ? s.colors[i] : RGBQUAD{0, 0, 0, 0};
-            m_table[std::size_t(i)] =
-                std::uint32_t(c.rgbRed) << 16 | std::uint32_t(c.rgbGreen) << 8 | c.rgbBlue;
-        }
-    }
+    explicit Reader(const PixelView &s) : m_s(s), m_table(s) {}
 
-    const std::uint8_t *row(int y) const { return m_s.pixels + m_s.stride * (m_s.height - 1 - y); }
+    const std::uint8_t *row(int y) const { return m_s.topRow(y); }
     const std::uint32_t *table() const { return m_table.data(); }
 
     std::uint32_t at(const std::uint8_t *row, int x) const
     {
         switch (m_s.bits) {
-        case 24: {
-            const std::uint8_t *p = row + 3 * std::int64_t(x);
-            return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-        }
-        case 32: {
-            const std::uint8_t *p = row + 4 * std::int64_t(x);
-            return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-        }
+        case 24:
+            return colorAt<24>(row, x, nullptr);
+        case 32:
+            return colorAt<32>(row, x, nullptr);
         case 8:
-            return m_table[row[x]];
+            return colorAt<8>(row, x, table());
         case 4:
-            return m_table[(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2]) & 0x0F];
+            return colorAt<4>(row, x, table());
         case 1:
-            return m_table[(row[x / 8] >> (7 - x % 8)) & 1];
+            return colorAt<1>(row, x, table());
         default:
             return 0;
         }
     }
 
 private:
-    const Source &m_s;
-    std::array<std::uint32_t, 256> m_table{};
+    const PixelView &m_s;
+    ColorTable m_table;
 };
 
 // Bilinear mix of four 0x00RRGGBB pixels with weights out of 256, two channels at a time.
@@ -147,35 +132,10 @@ struct Span {
     int weight;
 };
 
-// Reads four bytes where three hold the pixel: only where a fourth byte of the picture
-// follows, that is never at a row's last pixel.
-inline std::uint32_t pixel24Wide(const std::uint8_t *row, int x)
-{
-    std::uint32_t v;
-    std::memcpy(&v, row + 3 * std::ptrdiff_t(x), 4);
-    return v & 0xFFFFFFu;
-}
-
-template <int Bits, bool Wide = false>
-inline std::uint32_t pixelAt(const std::uint8_t *row, int x, const std::uint32_t *table)
-{
-    if constexpr (Bits == 24 && Wide) {
-        return pixel24Wide(row, x);
-    } else if constexpr (Bits == 24) {
-        const std::uint8_t *p = row + 3 * std::ptrdiff_t(x);
-        return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-    } else if constexpr (Bits == 8) {
-        return table[row[x]];
-    } else {
-        const std::uint8_t *p = row + 4 * std::ptrdiff_t(x);
-        return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-    }
-}
-
 // The hot loop. Where the whole run samples inside the picture (the position and the
 // next pixel to the right and below stay in it), no clamping is needed.
 template <int Bits, bool Clamp>
-void spanLoop(const Source &s, const std::uint32_t *table, const Span &sp)
+void spanLoop(const PixelView &s, const std::uint32_t *table, const Span &sp)
 {
     const std::uint8_t *top = s.pixels + s.stride * (s.height - 1);
     const std::ptrdiff_t stride = std::ptrdiff_t(s.stride);
@@ -200,10 +160,10 @@ void spanLoop(const Source &s, const std::uint32_t *table, const Span &sp)
         const std::uint32_t wx = std::uint32_t(cu >> 8) & 0xFF, wy = std::uint32_t(cv >> 8) & 0xFF;
         // Unclamped runs never reach the last column, so a wide read stays in the row.
         constexpr bool wide = !Clamp;
-        const std::uint32_t p00 = pixelAt<Bits, wide>(row0, ix, table);
-        const std::uint32_t p01 = pixelAt<Bits, wide>(row0, ix + x1step, table);
-        const std::uint32_t p10 = pixelAt<Bits, wide>(row1, ix, table);
-        const std::uint32_t p11 = pixelAt<Bits, wide>(row1, ix + x1step, table);
+        const std::uint32_t p00 = colorAt<Bits, wide>(row0, ix, table);
+        const std::uint32_t p01 = colorAt<Bits, wide>(row0, ix + x1step, table);
+        const std::uint32_t p10 = colorAt<Bits, wide>(row1, ix, table);
+        const std::uint32_t p11 = colorAt<Bits, wide>(row1, ix + x1step, table);
 #ifdef __SSE2__
         sp.line[X] = bilinearBlendSse2(p00, p01, p10, p11, wx, wy, sp.line[X], weight, rest);
         continue;
@@ -243,7 +203,7 @@ __attribute__((target("avx2"))) inline __m256i widenAvx2(__m256i p, int high)
 // Eight pixels at a time of an unclamped run over a 24-bit picture: the four neighbours
 // gathered with wide reads, then the same 16-bit arithmetic as bilinearBlendSse2.
 // Returns the number of pixels done (a multiple of 8).
-__attribute__((target("avx2"))) int spanAvx2(const Source &s, const Span &sp)
+__attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
 {
     const int count = (sp.last - sp.first + 1) & ~7;
     if (count == 0)
@@ -339,7 +299,7 @@ std::pair<std::int64_t, std::int64_t> stepsWithin(std::int64_t start, std::int64
     return {first, last};
 }
 
-template <int Bits> void spanFor(const Source &s, const std::uint32_t *table, const Span &sp)
+template <int Bits> void spanFor(const PixelView &s, const std::uint32_t *table, const Span &sp)
 {
     // Where the pixel to the right is not the last of its row (see the wide reads) and the
     // one below exists, no clamping is needed: that middle part runs the fast loop.
@@ -379,7 +339,7 @@ template <int Bits> void spanFor(const Source &s, const std::uint32_t *table, co
     }
 }
 
-bool supported(const Source &s)
+bool supported(const PixelView &s)
 {
     return s.pixels && s.width > 0 && s.height > 0 && s.stride > 0 &&
            (s.bits == 1 || s.bits == 4 || s.bits == 8 || s.bits == 24 || s.bits == 32);
@@ -401,7 +361,7 @@ void limitSpan(double a, double b, double t, double &lo, double &hi)
         hi = lo - 1; // never
 }
 
-void drawSpan(const Source &s, const Reader &reader, const Span &sp)
+void drawSpan(const PixelView &s, const Reader &reader, const Span &sp)
 {
     switch (s.bits) {
     case 24:
@@ -443,6 +403,49 @@ void drawSpanAdjusted(const Reader &reader, const Span &sp, int maxX, int maxY,
     }
 }
 
+// The source rectangle's edges within the picture. The width is kept as the difference of
+// the clipped edges and the right edge recomputed from it (and so the height and bottom):
+// rounding makes that differ from the clipped edge by an ulp at times, and the pixels
+// drawn follow these edges.
+struct Edges {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;
+};
+
+Edges withinPicture(const SourceRect &s, const PixelView &picture)
+{
+    Edges e;
+    double l1 = s.x, r1 = s.x, t1 = s.y, b1 = s.y;
+    (s.w < 0 ? l1 : r1) += s.w;
+    (s.h < 0 ? t1 : b1) += s.h;
+    const double r2 = picture.width, b2 = picture.height;
+    if (!std::isfinite(l1) || !std::isfinite(r1) || !std::isfinite(t1) || !std::isfinite(b1) ||
+        l1 == r1 || t1 == b1 || l1 >= r2 || 0 >= r1 || t1 >= b2 || 0 >= b1)
+        return e;
+    e.left = std::max(l1, 0.0);
+    e.top = std::max(t1, 0.0);
+    const double w = std::min(r1, r2) - e.left, h = std::min(b1, b2) - e.top;
+    e.right = e.left + w;
+    e.bottom = e.top + h;
+    e.empty = !(w > 0) || !(h > 0);
+    return e;
+}
+
+// The clip rectangle within the surface, edges inclusive.
+struct Bounds {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+};
+
+Bounds withinSurface(const Rect &clip, const Surface &surface)
+{
+    if (clip.empty())
+        return {};
+    return {int(std::max<std::int64_t>(clip.x, 0)), int(std::max<std::int64_t>(clip.y, 0)),
+            int(std::min<std::int64_t>(clip.x + clip.w, surface.width) - 1),
+            int(std::min<std::int64_t>(clip.y + clip.h, surface.height) - 1)};
+}
+
 } // namespace
 
 void setWideVectorsEnabled(bool enabled)
@@ -454,21 +457,22 @@ void setWideVectorsEnabled(bool enabled)
 #endif
 }
 
-bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, const Transform &t,
-          double opacity, const ColorAdjust &adjust)
+bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &source,
+                const SourceRect &sourceRect, const AffineTransform &t, double opacity,
+                const ColorAdjust &adjust)
 {
     const double det = t.m11 * t.m22 - t.m12 * t.m21;
     if (!std::isfinite(det) || std::abs(det) < 1e-12 || !std::isfinite(t.dx) ||
         !std::isfinite(t.dy))
         return false;
-    if (!supported(source) || surface.isNull() || surface.depth() != 32)
+    if (!supported(source) || surface.empty())
         return true;
-    sourceRect = sourceRect.intersected(QRectF(0, 0, source.width, source.height));
-    if (sourceRect.isEmpty() || !(opacity > 0))
+    const Edges r = withinPicture(sourceRect, source);
+    if (r.empty || !(opacity > 0))
         return true;
     opacity = std::min(opacity, 1.0);
-    clip = clip.intersected(surface.rect());
-    if (clip.isEmpty())
+    const Bounds clip = withinSurface(clipRect, surface);
+    if (clip.empty())
         return true;
 
     // Surface to source: u = ua X + ub Y + uc, v = va X + vb Y + vc.
@@ -478,8 +482,8 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
     // Source units per surface pixel across each pair of edges, to measure the distance of
     // a surface point from an edge in surface pixels.
     const double su = 1 / std::hypot(ua, ub), sv = 1 / std::hypot(va, vb);
-    const double x0 = sourceRect.left(), x1 = sourceRect.right();
-    const double y0 = sourceRect.top(), y1 = sourceRect.bottom();
+    const double x0 = r.left, x1 = r.right;
+    const double y0 = r.top, y1 = r.bottom;
 
     // Rows the parallelogram can touch.
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
@@ -488,10 +492,8 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
         top = std::min(top, Y);
         bottom = std::max(bottom, Y);
     }
-    const int rowFirst =
-        int(std::clamp(std::floor(top - 1), double(clip.top()), clip.bottom() + 1.0));
-    const int rowLast =
-        int(std::clamp(std::ceil(bottom + 1), clip.top() - 1.0, double(clip.bottom())));
+    const int rowFirst = int(std::clamp(std::floor(top - 1), double(clip.top), clip.bottom + 1.0));
+    const int rowLast = int(std::clamp(std::ceil(bottom + 1), clip.top - 1.0, double(clip.bottom)));
 
     const Reader reader(source);
     const int maxX = int(std::ceil(x1)) - 1, minX = int(std::floor(x0));
@@ -525,7 +527,7 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
         // Distances from the four edges, in surface pixels, as linear functions of X.
         const double ea[4] = {ua * su, -ua * su, va * sv, -va * sv};
         const double eb[4] = {(ub0 - x0) * su, (x1 - ub0) * su, (vb0 - y0) * sv, (y1 - vb0) * sv};
-        double lo = clip.left() + 0.5, hi = clip.right() + 0.5;
+        double lo = clip.left + 0.5, hi = clip.right + 0.5;
         double innerLo = lo, innerHi = hi;
         for (int e = 0; e < 4; ++e) {
             limitSpan(ea[e], eb[e], -0.5, lo, hi);
@@ -540,7 +542,7 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
             innerFirst = std::max(first, int(std::ceil(innerLo - 0.5)));
             innerLast = std::min(last, int(std::floor(innerHi - 0.5)));
         }
-        auto *line = reinterpret_cast<std::uint32_t *>(surface.scanLine(Y));
+        auto *line = surface.row(Y);
         int X = first;
         for (; X <= last && X < innerFirst; ++X)
             edgePixel(line, X, ea, eb, ub0, vb0);
@@ -570,4 +572,4 @@ bool draw(QImage &surface, QRect clip, const Source &source, QRectF sourceRect, 
     return true;
 }
 
-} // namespace AffineImageDraw
+} // namespace Raster

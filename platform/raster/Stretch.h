@@ -1,0 +1,40 @@
+// Nearest-neighbour scaling and one-to-one copies onto a surface. Destination offset i of
+// an extent d takes source offset i * s / d (truncated) of an extent s, so surplus rows
+// and columns are dropped. Every kernel clips to the surface it draws on; destination
+// pixels whose source lies outside the picture or surface read from are left as they
+// are. Rectangles may lie anywhere, partly or wholly outside either side.
+#pragma once
+
+#include "PixelView.h"
+
+#include <cstdint>
+
+namespace Raster {
+
+// Source offset of destination offset i; exact for any 32-bit extents.
+inline std::int64_t nearestSource(std::int64_t i, std::int64_t srcExtent, std::int64_t destExtent)
+{
+    return i * srcExtent / destExtent;
+}
+
+// Scales `src` of the picture (rows counted from its top row) into `dest` of `out`,
+// combined by the raster operation `rop` (RasterOp.h). Nothing for empty rectangles.
+void stretchPicture(const Surface &out, const Rect &dest, const PixelView &picture, const Rect &src,
+                    std::uint32_t rop);
+
+// Scales `src` of `in` into `dest` of `out`; the two may be one surface, in which case the
+// source is read as it was before the call.
+void stretchSurface(const Surface &out, const Rect &dest, const Surface &in, const Rect &src,
+                    std::uint32_t rop);
+
+// Copies `src` of the picture (rows from its top) one to one with its top-left pixel at
+// (destX, destY).
+void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
+                 const PixelView &picture, const Rect &src, std::uint32_t rop);
+
+// Copies dest.w x dest.h pixels from (srcX, srcY) of `in` to `dest` of `out`. On one
+// surface overlapping rectangles are read before they are overwritten.
+void copySurface(const Surface &out, const Rect &dest, const Surface &in, std::int64_t srcX,
+                 std::int64_t srcY, std::uint32_t rop);
+
+} // namespace Raster
