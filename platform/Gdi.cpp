@@ -335,11 +335,24 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     if (width == 0 || high <= low)
         return 0;
     QImage *surface = drawableSurface(dc);
-    // Row high - 1 (the topmost held) lands on surface row yDest + top - high.
+    if (!surface)
+        return int(high - low);
+    // Row high - 1 (the topmost held) lands on surface row yDest + top - high. The row
+    // transfers of scaled drawing come here once a row: the surface is asked for its size
+    // once, and detached only when it is written.
     const std::int64_t y = std::int64_t(yDest) + (top - high);
-    if (surface && touches(*surface, xDest, y, width, high - low))
-        Raster::copyPicture(writable(*surface), xDest, y, heldRows(v, startScan, low, high),
-                            rect(xSrc, 0, width, high - low), Raster::kCopy);
+    const int surfaceW = surface->width(), surfaceH = surface->height();
+    if (!Raster::visibleSpan(xDest, width, surfaceW).empty() &&
+        !Raster::visibleSpan(y, high - low, surfaceH).empty()) {
+        const Raster::Surface out{reinterpret_cast<std::uint32_t *>(surface->bits()),
+                                  surface->bytesPerLine(), surfaceW, surfaceH};
+        const Raster::PixelView held = heldRows(v, startScan, low, high);
+        const Raster::Rect src = rect(xSrc, 0, width, high - low);
+        if (held.bits == 24 && !held.empty())
+            Raster::copyColourRows(out, xDest, y, held, src);
+        else
+            Raster::copyPicture(out, xDest, y, held, src, Raster::kCopy);
+    }
     return int(high - low);
 }
 

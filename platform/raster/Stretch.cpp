@@ -133,7 +133,9 @@ void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
                     std::min<std::int64_t>(picture.height, src.y - destY + out.height));
     if (cols.empty() || rows.empty())
         return;
-    // The row transfers come here once a row: only the indexed depths pay for a table.
+    if (picture.bits == 24 && rop == kCopy)
+        return copyColourRows(out, destX, destY, picture, src);
+    // Only the indexed depths pay for a table.
     if (picture.bits <= 8) {
         const ColorTable table(picture);
         copyRows(out, destX - src.x, destY - src.y, picture, src.x + cols.begin, src.x + cols.end,

@@ -5,7 +5,11 @@
 // are. Rectangles may lie anywhere, partly or wholly outside either side.
 #pragma once
 
+#include "Clip.h"
 #include "PixelView.h"
+#include "RowConvert.h"
+
+#include <algorithm>
 
 #include <cstdint>
 
@@ -31,6 +35,25 @@ void stretchSurface(const Surface &out, const Rect &dest, const Surface &in, con
 // (destX, destY).
 void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
                  const PixelView &picture, const Rect &src, std::uint32_t rop);
+
+// The same for 24-bit rows copied as they are, the row transfers' case: small enough to
+// be inlined where they come once a row.
+[[gnu::always_inline]] inline void copyColourRows(const Surface &out, std::int64_t destX,
+                                                  std::int64_t destY, const PixelView &picture,
+                                                  const Rect &src)
+{
+    const Span cols = visibleSpan(src.x, src.w, std::max<std::int64_t>(0, src.x - destX),
+                                  std::min<std::int64_t>(picture.width, src.x - destX + out.width));
+    const Span rows =
+        visibleSpan(src.y, src.h, std::max<std::int64_t>(0, src.y - destY),
+                    std::min<std::int64_t>(picture.height, src.y - destY + out.height));
+    if (cols.empty() || rows.empty())
+        return;
+    const std::int64_t x0 = src.x + cols.begin;
+    for (std::int64_t k = rows.begin; k < rows.end; ++k)
+        bgrToRgb32(picture.topRow(src.y + k) + 3 * x0, out.row(destY + k) + (destX + cols.begin),
+                   cols.size());
+}
 
 // Copies dest.w x dest.h pixels from (srcX, srcY) of `in` to `dest` of `out`. On one
 // surface overlapping rectangles are read before they are overwritten.
