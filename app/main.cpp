@@ -6,6 +6,7 @@
 #include "Windows.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -54,6 +55,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Motivo"));
     QApplication::setOrganizationName(QStringLiteral("Zelvano"));
     QApplication::setApplicationVersion(CommandLine::versionNumber());
+    // The desktop entry and the icon that an installed program finds in the icon theme.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MOTIVO_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MOTIVO_APP_ID)));
     const CommandLine::Outcome outcome = CommandLine::parse(QApplication::arguments());
     if (outcome.action == CommandLine::Outcome::Exit)
         return printAndEnd(outcome);
