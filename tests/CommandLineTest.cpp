@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using CommandLine::Outcome;
@@ -16,6 +18,12 @@ struct Case {
     int exitCode;      // Exit only
     const char *text;  // Exit only: a part of the printed text
 };
+
+// Cases print as their names in test listings.
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Reading : public ::testing::TestWithParam<Case> {};
 
