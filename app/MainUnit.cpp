@@ -253,8 +253,14 @@ void TMainForm::FormShow(QObject *)
     if (first)
         return;
     first = true;
-    LadeBild(QStringLiteral("bild1.jpg"));
-    LadeBild2(QStringLiteral("bild2.jpg"));
+    if (startFiles.isEmpty()) {
+        LadeBild(QStringLiteral("bild1.jpg"));
+        LadeBild2(QStringLiteral("bild2.jpg"));
+        return;
+    }
+    LadeBild(startFiles.at(0));
+    if (startFiles.size() > 1)
+        LadeBild2(startFiles.at(1));
 }
 
 bool TMainForm::loadInto(Picture &target, const QString &fname)

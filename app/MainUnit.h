@@ -6,6 +6,7 @@
 #include "Picture.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 class FormStorage;
@@ -68,6 +69,10 @@ public:
     bool notshowbild2 = false;
     bool first = false;
     bool paintforexport = false;
+    // The pictures that the first show loads: picture 1 and, when given, picture 2; picture
+    // 2 stays blank when only one is given. Empty means bild1.jpg and bild2.jpg from the
+    // working directory. Set before the first show.
+    QStringList startFiles;
 
     void LadeBild(const QString &fname);
     void LadeBild2(const QString &fname);

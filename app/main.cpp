@@ -1,22 +1,73 @@
-// Program start: creates the windows once each, in their order, and runs the message loop
-// until the main window closes.
+// Program start: reads the command line, creates the windows once each, in their order,
+// and runs the message loop until the main window closes.
+#include "CommandLine.h"
 #include "MainUnit.h"
 #include "Messages.h"
 #include "Translations.h"
 #include "Windows.h"
 
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+// The toolkit's own options all begin with a dash; without one, the first reading is final.
+bool mayHoldToolkitOptions(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QLatin1Char('-')))
+            return true;
+    }
+    return false;
+}
+
+int printAndEnd(const CommandLine::Outcome &outcome)
+{
+    std::FILE *to = outcome.exitCode == 0 ? stdout : stderr;
+    std::fputs(outcome.text.toLocal8Bit().constData(), to);
+    std::fflush(to);
+    return outcome.exitCode;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help, version and plain wrong calls are printed before anything needs a display.
+    const QStringList arguments = argumentList(argc, argv);
+    const CommandLine::Outcome early = CommandLine::parse(arguments);
+    if (early.action == CommandLine::Outcome::Exit &&
+        (early.exitCode == 0 || !mayHoldToolkitOptions(arguments)))
+        return printAndEnd(early);
+
+    // The application takes the toolkit's own options (-style, -platform, ...) out of the
+    // arguments; what is left is read once more.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Motivo"));
     QApplication::setOrganizationName(QStringLiteral("Zelvano"));
+    QApplication::setApplicationVersion(CommandLine::versionNumber());
+    // The desktop entry and the icon that an installed program finds in the icon theme.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MOTIVO_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MOTIVO_APP_ID)));
+    const CommandLine::Outcome outcome = CommandLine::parse(QApplication::arguments());
+    if (outcome.action == CommandLine::Outcome::Exit)
+        return printAndEnd(outcome);
     installQtTranslations();
     installMessageBoxes();
 
     Windows::create();
 
+    MainForm->startFiles = outcome.files;
     MainForm->show();
     MainForm->raise();
     MainForm->activateWindow();

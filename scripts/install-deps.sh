@@ -5,10 +5,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-image-formats-plugins libqt6svg6 fonts-dejavu-core fonts-liberation2
+    qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n libqt6svg6
+    fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils
+    dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs the whole test suite: under
 # AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked too), the picture loader
 # under the fuzzer for a bounded time, and last the optimised build with the end-to-end
-# runs under Xvfb, whose summary line closes the output.
+# runs under Xvfb and the check of the Debian package built from it, whose summary line
+# closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

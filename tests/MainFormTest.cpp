@@ -205,6 +205,53 @@ TEST_F(MainWindow, FirstShowLoadsTheStartPicturesOnceAndFitsTheZoom)
     EXPECT_EQ(MainForm->renderCount, renders);
 }
 
+TEST_F(MainWindow, StartFilesNamedOnTheCommandLineReplaceTheStartPictures)
+{
+    writeStartPicture("bild1.jpg", 1000, 500, Qt::red);
+    writeStartPicture("bild2.jpg", 300, 200, Qt::blue);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("named"));
+    writeStartPicture("named/eins.jpg", 200, 100, Qt::green);
+    writeStartPicture("named/zwei.jpg", 60, 40, Qt::yellow);
+    const QString eins = dir.filePath("named/eins.jpg");
+    const QString zwei = dir.filePath("named/zwei.jpg");
+    const struct {
+        const char *name;
+        QStringList files;
+        QSize picture1;
+        QSize picture2;
+        int failedLoads;
+    } cases[] = {
+        {"none: the working directory's", {}, {1000, 500}, {300, 200}, 0},
+        {"two", {eins, zwei}, {200, 100}, {60, 40}, 0},
+        {"relative to the working directory",
+         {"named/zwei.jpg", "bild1.jpg"},
+         {60, 40},
+         {1000, 500},
+         0},
+        {"one: picture 2 stays blank", {eins}, {200, 100}, {320, 320}, 0},
+        {"picture 1 missing", {dir.filePath("fehlt.jpg"), zwei}, {320, 320}, {60, 40}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        Windows::create();
+        MainForm->startFiles = c.files;
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        EXPECT_EQ(QSize(MainForm->di.width(), MainForm->di.height()), c.picture1);
+        EXPECT_EQ(QSize(MainForm->di0.width(), MainForm->di0.height()), c.picture2);
+        EXPECT_EQ(texts().count("Konnte das Bild nicht laden."), c.failedLoads);
+        EXPECT_EQ(messages.size(), c.failedLoads) << texts().join("; ").toStdString();
+        // The zoom fits picture 1 once it is loaded.
+        if (c.failedLoads == 0) {
+            EXPECT_EQ(MainForm->zoomed->text(),
+                      QString::number(
+                          qMin(640 * 100 / c.picture1.width(), 273 * 100 / c.picture1.height())));
+        }
+        Windows::destroy();
+    }
+}
+
 TEST_F(MainWindow, MissingStartPicturesLeaveTheBlankPictures)
 {
     start();

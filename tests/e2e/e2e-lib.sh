@@ -17,9 +17,10 @@ fail() {
     exit 1
 }
 
+# A free display, or the one numbered MOTIVO_E2E_DISPLAY when that is set.
 start_display() {
     exec {fd}<> <(:)
-    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ${MOTIVO_E2E_DISPLAY:+":$MOTIVO_E2E_DISPLAY"} -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     local n=""
     for _ in $(seq 50); do
@@ -30,11 +31,11 @@ start_display() {
 }
 
 # Starts the program in a fresh working directory with the start pictures, settings kept
-# apart from the user's.
+# apart from the user's; arguments go to the program.
 start_program() {
     cp "$EXAMPLES/bild1.jpg" "$EXAMPLES/bild2.jpg" "$work/"
     mkdir -p "$work/config"
-    (cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" "$MOTIVO" >"$work/motivo.log" 2>&1) &
+    (cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" "$MOTIVO" "$@" >"$work/motivo.log" 2>&1) &
     app_pid=$!
     window=$(timeout 20 xdotool search --sync --name "Zelvano Motivo 1.0" | head -n 1) ||
         fail "the main window did not appear"
@@ -68,6 +69,12 @@ type_into() {
     xdotool key ctrl+a
     xdotool type --delay 60 "$3"
     sleep 0.3
+}
+
+# The colour of a pixel of the main window's client area in a screenshot, as "R G B".
+pixel_at() {
+    convert "$OUT/$3.png" -crop "1x1+$((win_x + $1))+$((win_y + $2))" +repage \
+        -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
 }
 
 screenshot() {

@@ -1,0 +1,34 @@
+// The program's command line: the start pictures to load, or a text to print and a code to
+// end with. Reading it needs no display and no application object, so that --help and
+// --version work anywhere.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace CommandLine {
+
+// What the program does after reading its command line.
+struct Outcome {
+    enum Action { Run, Exit };
+    Action action = Run;
+    // Run: the start pictures named, none to two. None means bild1.jpg and bild2.jpg from
+    // the working directory.
+    QStringList files;
+    // Exit: the text to print, ending in a newline; to standard output when exitCode is 0,
+    // to standard error otherwise.
+    QString text;
+    int exitCode = 0;
+};
+
+// The exit code of a call the program does not understand.
+constexpr int kUsageError = 2;
+
+// The program's version, "1.0", and the line that --version prints, "Zelvano Motivo 1.0".
+QString versionNumber();
+QString versionText();
+
+// Reads the arguments, the program's name first as in main's argv.
+Outcome parse(const QStringList &arguments);
+
+} // namespace CommandLine
