@@ -4,7 +4,7 @@
 #include "DrawDib.h"
 #include "GlobalMemory.h"
 #include "ImageLibrary.h"
-#include "MessageBox.h"
+#include "TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,13 @@ constexpr QRgb kBackground = 0xFF123456;
 constexpr QRgb kBlack = 0xFF000000;
 
 // A picture made by the image library whose pixels tell their own position apart.
-class Picture {
+// A picture of the given depth with a pixel pattern and, for indexed depths, a colour
+// table of distinct entries; `d` is its record.
+class DepthPicture {
 public:
-    Picture(int width, int height, int bits)
+    DepthPicture(int width, int height, int bits)
+        : owner(::Picture::blank(width, height, bits)), d(owner.record())
     {
-        PxNewImage(&d, width, height, bits, nullptr, 0);
         if (bits <= 8) {
             for (int i = 0; i < (1 << bits); ++i)
                 d.pmi->bmiColors[i] = RGBQUAD{BYTE(i * 3), BYTE(255 - i), BYTE(i * 7), 0};
@@ -30,9 +32,8 @@ public:
             for (int x = 0; x < width; ++x)
                 PxWritePixel(d, x, height - 1 - y, valueFor(x, y));
     }
-    ~Picture() { PxFreeImage(d); }
-    Picture(const Picture &) = delete;
-    Picture &operator=(const Picture &) = delete;
+    DepthPicture(const DepthPicture &) = delete;
+    DepthPicture &operator=(const DepthPicture &) = delete;
 
     void fill(std::uint32_t value)
     {
@@ -55,7 +56,11 @@ public:
         return qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     }
 
-    dib d;
+private:
+    ::Picture owner;
+
+public:
+    const dib &d;
 
 private:
     std::uint32_t valueFor(int x, int y) const
@@ -140,12 +145,6 @@ public:
     explicit DesktopBits(int bits) { setDesktopBitsPerPixel(bits); }
     ~DesktopBits() { setDesktopBitsPerPixel(0); }
 };
-
-// Destination offset i of an extent d shows source offset i * s / d.
-int nearest(std::int64_t i, std::int64_t s, std::int64_t d)
-{
-    return int(i * s / d);
-}
 
 // The first fallback's mapping: the first and last pixels take the first and last source.
 int endpoints(std::int64_t i, std::int64_t s, std::int64_t d)
@@ -262,7 +261,7 @@ TEST(ClipToPicture, ShrinksTheDestinationWithTheSource)
 // stays as it was.
 TEST(DrawDibClipping, CutsTheDestinationWhereTheSourceLeavesThePicture)
 {
-    Picture pic(4, 4, 24);
+    DepthPicture pic(4, 4, 24);
     const struct {
         const char *name;
         int srcX, srcY, srcW, srcH;
@@ -304,7 +303,7 @@ class RowTransfer : public testing::TestWithParam<std::tuple<int, RowCase>> {};
 TEST_P(RowTransfer, EveryVisiblePixelShowsItsNearestSourcePixel)
 {
     const auto [bits, c] = GetParam();
-    Picture pic(c.w, c.h, bits);
+    DepthPicture pic(c.w, c.h, bits);
     Surface s(c.surfaceW, c.surfaceH);
     NothingLeftBehind check;
     DrawDib(s.dc, c.destX, c.destY, c.destW, c.destH, pic.d, 0, 0, c.w, c.h, false, SRCCOPY);
@@ -342,7 +341,7 @@ TEST(RowTransferRoutines, SourceOutsideThePictureIsBlackOrColourZero)
 {
     for (int bits : {24, 8}) {
         SCOPED_TRACE(bits);
-        Picture pic(4, 3, bits);
+        DepthPicture pic(4, 3, bits);
         Surface s(9, 8);
         // Source columns -1 ... 4 and rows -1 ... 3 from the top, doubled.
         const auto draw = bits == 24 ? DrawDibRows24 : DrawDibRows8;
@@ -363,7 +362,7 @@ TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
 {
     for (int bits : {24, 8}) {
         SCOPED_TRACE(bits);
-        Picture pic(3, 4, bits);
+        DepthPicture pic(3, 4, bits);
         Surface plain(9, 11), noCopy(9, 11), noTransfer(9, 11);
         noCopy.dc->refuse(GdiOperation::BitBlt);
         noTransfer.dc->refuse(GdiOperation::SetDIBitsToDevice);
@@ -386,7 +385,7 @@ TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
 
 TEST(RowTransferRoutines, RasterOperationPlaysNoPart)
 {
-    Picture pic(2, 2, 24);
+    DepthPicture pic(2, 2, 24);
     Surface window(2, 2);
     DrawDib(window.dc, 0, 0, 2, 2, pic.d, 0, 0, 2, 2, false, SRCINVERT);
     expectDrawn(window, 0, 0, 2, 2,
@@ -428,7 +427,7 @@ TEST(DrawDibPath, FollowsDeviceDepthAndHalftoneFlag)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         DesktopBits desktop(c.desktopBits);
-        Picture pic(5, 3, c.bits);
+        DepthPicture pic(5, 3, c.bits);
         if (c.path == Path::Halftone)
             pic.fill(0x646464); // a grey that no palette entry matches
         Surface s(12, 8, c.printer);
@@ -457,7 +456,7 @@ TEST(DrawDibPath, FollowsDeviceDepthAndHalftoneFlag)
 TEST(DrawDibHalftone, ReducedPicturesAreScaledBeforeHalftoning)
 {
     DesktopBits desktop(8);
-    Picture pic(8, 8, 24);
+    DepthPicture pic(8, 8, 24);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             PxWritePixel(pic.d, x, y, x % 2 ? 0xFFFFFF : 0);
@@ -533,7 +532,7 @@ TEST(DrawDibFallbacks, RefusingDevicesAreServedOrToldWhy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Picture pic(5, 4, 24);
+        DepthPicture pic(5, 4, 24);
         Surface s(12, 8, true);
         for (GdiOperation op : c.refused)
             s.dc->refuse(op);
@@ -586,7 +585,7 @@ TEST(DrawDibFallbacks, PixelCopyTakesEveryDepthAndEndpoints)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, source " << c.srcX << "+" << c.srcW
                                         << " -> " << c.destW << " at " << c.destX);
-        Picture pic(7, 5, c.bits);
+        DepthPicture pic(7, 5, c.bits);
         Surface s(20, 10, true);
         s.dc->refuse(GdiOperation::StretchDIBits);
         NothingLeftBehind check;
@@ -603,7 +602,7 @@ TEST(DrawDibFallbacks, PixelCopyTakesEveryDepthAndEndpoints)
 // the page is made.
 TEST(DrawDibFallbacks, PixelCopyWorksOnTheVisiblePartOnly)
 {
-    Picture pic(200, 150, 24);
+    DepthPicture pic(200, 150, 24);
     Surface s(30, 20, true);
     s.dc->refuse(GdiOperation::StretchDIBits);
     MessageRecorder recorder;
@@ -630,7 +629,7 @@ TEST(DrawDibNothing, EmptyDestinationsDrawNothingAndLeaveNothing)
         for (const auto &size : sizes) {
             SCOPED_TRACE(testing::Message()
                          << bits << " bits, " << size.destW << "x" << size.destH);
-            Picture pic(4, 4, bits);
+            DepthPicture pic(4, 4, bits);
             Surface s(8, 8);
             NothingLeftBehind check;
             const std::size_t allocations = GlobalMemory::stats().allocations;
@@ -658,7 +657,7 @@ TEST(DrawDibNothing, SourcesThatMissThePictureDrawNothing)
         {"above", 0, 4, 4, 4},
         {"far away", INT_MAX, INT_MIN, INT_MAX, INT_MAX},
     };
-    Picture pic(4, 4, 24);
+    DepthPicture pic(4, 4, 24);
     for (bool printer : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (printer ? " on a printer" : ""));

@@ -2,6 +2,7 @@
 // depth, row transfers, device-dependent bitmaps, refusals and bookkeeping, message boxes.
 #include "Gdi.h"
 #include "MessageBox.h"
+#include "TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +162,6 @@ public:
     QImage image;
     HDC dc = nullptr;
 };
-
-std::int64_t nearest(std::int64_t i, std::int64_t srcExtent, std::int64_t destExtent)
-{
-    return i * srcExtent / destExtent;
-}
 
 // ---- Devices and bookkeeping -------------------------------------------------------------
 
