@@ -1,5 +1,9 @@
 #include "AlignmentMath.h"
 
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -173,6 +177,73 @@ Status alignWithoutRotation(const Landmarks &m, const Store &store)
     store(Parameter::XMove, shift.x);
     store(Parameter::YMove, shift.y);
     return {};
+}
+
+namespace {
+
+// A number as the user reads it: whole numbers without decimals, others with two.
+QString number(Extended v)
+{
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(double(v), 'f', v == std::trunc(v) ? 0 : 2);
+}
+
+QString tooClose(int picture, Extended apart)
+{
+    return QStringLiteral("Die beiden Punkte in Bild %1 liegen nur %2 Pixel auseinander. So "
+                          "nah beieinander verschieben schon kleine Ungenauigkeiten beim Klicken "
+                          "Zoom und Winkel stark. Bitte wählen Sie Punkte, die weit auseinander "
+                          "liegen.")
+        .arg(picture)
+        .arg(number(apart));
+}
+
+QString limited(const QString &what, Extended value, Extended min, Extended max)
+{
+    return QStringLiteral("%1 wäre %2 % und liegt außerhalb des möglichen Bereichs von %3 bis "
+                          "%4; es würde auf %5 % begrenzt. Bitte prüfen Sie, ob die Punkte in "
+                          "beiden Bildern einander entsprechen.")
+        .arg(what, number(value), number(min), number(max),
+             number(value < min ? min : max));
+}
+
+bool outside(Extended v, Extended min, Extended max)
+{
+    return v < min || v > max;
+}
+
+} // namespace
+
+QString plausibilityWarning(const Landmarks &m, Command command, const Limits &limits)
+{
+    const Extended apart1 = distance(m.A1, m.A2), apart2 = distance(m.B1, m.B2);
+    if (apart1 == 0 || apart2 == 0)
+        return {}; // the commands write nothing then
+    QStringList doubts;
+    if (apart1 < kMinLandmarkDistance)
+        doubts << tooClose(1, apart1);
+    if (apart2 < kMinLandmarkDistance)
+        doubts << tooClose(2, apart2);
+    {
+        const QString zoomName = QStringLiteral("Der berechnete Zoom von Bild 2");
+        if (command == Command::WithRotation) {
+            const Extended zoom = rotationZoom(m);
+            if (outside(zoom, limits.zoom2Min, limits.zoom2Max))
+                doubts << limited(zoomName, zoom, limits.zoom2Min, limits.zoom2Max);
+        } else if (const std::optional<Extended> zoom = horizontalZoom(m)) {
+            if (outside(*zoom, limits.zoom2Min, limits.zoom2Max))
+                doubts << limited(zoomName, *zoom, limits.zoom2Min, limits.zoom2Max);
+            // The compression is derived from the zoom as its control keeps it.
+            const Extended kept = std::clamp(*zoom, limits.zoom2Min, limits.zoom2Max);
+            if (const std::optional<Extended> compression = verticalCompression(m, kept);
+                compression &&
+                outside(*compression, limits.compressionMin, limits.compressionMax))
+                doubts << limited(QStringLiteral("Die berechnete Stauchung Y"), *compression,
+                                  limits.compressionMin, limits.compressionMax);
+        }
+    }
+    return doubts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace AlignmentMath

@@ -132,4 +132,24 @@ void alignWithRotation(const Landmarks &m, std::int32_t picture2Height, const St
 // command with the text that says why.
 Status alignWithoutRotation(const Landmarks &m, const Store &store);
 
+// --- Plausibility ---
+
+// Landmarks of one picture closer than this, in pixels, make the result doubtful: a
+// click a pixel off turns the zoom and the angle far.
+inline constexpr Extended kMinLandmarkDistance = 5;
+
+// The ranges of the controls that receive the zoom of picture 2 and the compression.
+struct Limits {
+    Extended zoom2Min = 1, zoom2Max = 30000;
+    Extended compressionMin = 1, compressionMax = 30000;
+};
+
+enum class Command { WithRotation, WithoutRotation };
+
+// What makes the result of a command doubtful, said for the user with what to do; empty
+// when nothing does. Doubtful are two distinct landmarks of one picture closer than
+// kMinLandmarkDistance, and a zoom of picture 2 or a compression that its control would
+// have to limit. Equal landmarks and landmarks on one line are left to the commands.
+QString plausibilityWarning(const Landmarks &m, Command command, const Limits &limits);
+
 } // namespace AlignmentMath

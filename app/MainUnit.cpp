@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -263,20 +264,39 @@ void TMainForm::FormShow(QObject *)
         LadeBild2(startFiles.at(1));
 }
 
-bool TMainForm::loadInto(Picture &target, const QString &fname)
+bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fname)
 {
     Result<Picture> loaded = loadPicture(fname);
     if (!loaded) {
-        showMessage(QStringLiteral("Konnte das Bild nicht laden."));
+        // The fixed text, and in the box's details which file and why.
+        showMessage(QStringLiteral("Konnte das Bild nicht laden."), MessageKind::Plain,
+                    QStringLiteral("Datei: %1\n%2")
+                        .arg(QDir::toNativeSeparators(QFileInfo(fname).absoluteFilePath()),
+                             loaded.error()));
         return false;
     }
     target = std::move(loaded.value());
+    targetName = QFileInfo(fname).fileName();
+    showFileNames();
     return true;
+}
+
+void TMainForm::showFileNames()
+{
+    const QString caption = QStringLiteral("Zelvano Motivo 1.0");
+    if (fileName1.isEmpty() && fileName2.isEmpty()) {
+        setWindowTitle(caption);
+        return;
+    }
+    const QString none = QStringLiteral("\u2013");
+    setWindowTitle(QStringLiteral("%1 \u2013 %2 / %3")
+                       .arg(caption, fileName1.isEmpty() ? none : fileName1,
+                            fileName2.isEmpty() ? none : fileName2));
 }
 
 void TMainForm::LadeBild(const QString &fname)
 {
-    if (!loadInto(di, fname))
+    if (!loadInto(di, fileName1, fname))
         return;
     zoomed->setValue(
         ViewMath::fitZoom(PaintBox1->width(), PaintBox1->height(), di.width(), di.height()));
@@ -285,7 +305,7 @@ void TMainForm::LadeBild(const QString &fname)
 
 void TMainForm::LadeBild2(const QString &fname)
 {
-    if (!loadInto(di0, fname))
+    if (!loadInto(di0, fileName2, fname))
         return;
     PaintBox1Paint(this);
 }

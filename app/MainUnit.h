@@ -107,7 +107,13 @@ protected:
 private:
     void createControls();
     void layoutView();
-    bool loadInto(Picture &target, const QString &fname);
+    // Loads a picture file into `target` and its name into `targetName`; a failure is told
+    // and changes neither.
+    bool loadInto(Picture &target, QString &targetName, const QString &fname);
+    // The caption with the names of the loaded picture files.
+    void showFileNames();
+    QString fileName1; // of picture 1, empty until a file loaded
+    QString fileName2;
     // Shows the open dialog under `title`; the chosen file, or empty when cancelled.
     QString chooseFile(const QString &title);
     // Renders the composed view for output, margins around picture 1, into `bit`; a

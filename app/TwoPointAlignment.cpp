@@ -56,6 +56,18 @@ AlignmentMath::Store storeInto(TMainForm &form)
     };
 }
 
+// Whether to go on with landmarks that give a doubtful result: asked, with what is wrong
+// and what to do; plausible landmarks go on without a question.
+bool acceptDoubts(const TMainForm &form, const Landmarks &marks, AlignmentMath::Command command)
+{
+    const SpinValue &zoom = form.Zoomed2->rules(), &compression = form.StauchYEd->rules();
+    const QString doubts = AlignmentMath::plausibilityWarning(
+        marks, command,
+        {zoom.minValue, zoom.maxValue, compression.minValue, compression.maxValue});
+    return doubts.isEmpty() ||
+           askYesNo(doubts + QStringLiteral("\n\nTrotzdem übernehmen?"));
+}
+
 } // namespace
 
 void TMainForm::OverlapBtnClick(QObject *)
@@ -63,7 +75,7 @@ void TMainForm::OverlapBtnClick(QObject *)
     if (!AssistentForm)
         return;
     const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, *this);
-    if (!marks)
+    if (!marks || !acceptDoubts(*this, *marks, AlignmentMath::Command::WithRotation))
         return;
     AlignmentMath::alignWithRotation(*marks, di0.height(), storeInto(*this));
 }
@@ -73,7 +85,7 @@ void TMainForm::OverLapBtn2Click(QObject *)
     if (!AssistentForm)
         return;
     const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, *this);
-    if (!marks)
+    if (!marks || !acceptDoubts(*this, *marks, AlignmentMath::Command::WithoutRotation))
         return;
     const Status aligned = AlignmentMath::alignWithoutRotation(*marks, storeInto(*this));
     if (!aligned)

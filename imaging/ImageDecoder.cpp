@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QStringList>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -109,6 +111,33 @@ Failure fail(const QString &why)
     return Failure{why};
 }
 
+// Why a file did not open, from the system's error number.
+QString openFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Die Datei gibt es nicht.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Die Datei darf nicht gelesen werden.");
+    default:
+        return QStringLiteral("Die Datei lässt sich nicht öffnen.");
+    }
+}
+
+// The accepted formats for a message: "JPEG, PNG und BMP".
+QString formatNames()
+{
+    QStringList names;
+    for (const Format &f : availableFormats())
+        names << f.name.toUpper();
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
 } // namespace
 
 const QList<Format> &availableFormats()
@@ -120,7 +149,7 @@ const QList<Format> &availableFormats()
 Result<Decoded> decodeBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
-        return fail(QStringLiteral("empty file"));
+        return fail(QStringLiteral("Die Datei ist leer."));
     QImageReader::setAllocationLimit(kQtAllocationLimitMb);
 
     EndWatchingDevice device(bytes);
@@ -140,29 +169,36 @@ Result<Decoded> decodeBytes(const QByteArray &bytes)
         }
     }
     if (format.isEmpty() || !isAccepted(format))
-        return fail(QStringLiteral("format not accepted: '%1'").arg(QString::fromLatin1(format)));
+        return fail(QStringLiteral("Das Format der Datei wird nicht gelesen. Gelesen werden "
+                                   "%1.")
+                        .arg(formatNames()));
     QImageReader &reader = *candidate;
     reader.setAutoTransform(true);
 
     // The claimed size, checked before any pixel memory is allocated.
     const QSize claimed = reader.size();
     if (!claimed.isValid() || claimed.isEmpty())
-        return fail(QStringLiteral("no size"));
+        return fail(QStringLiteral("Die Datei ist beschädigt: sie nennt keine Bildgröße."));
     if (claimed.width() > kMaxSide || claimed.height() > kMaxSide ||
         std::int64_t(claimed.width()) * claimed.height() > kMaxPixels)
-        return fail(
-            QStringLiteral("too large: %1 x %2").arg(claimed.width()).arg(claimed.height()));
+        return fail(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß. Gelesen werden Bilder "
+                                   "bis %3 Millionen Pixel und %4 Pixel je Seite.")
+                        .arg(claimed.width())
+                        .arg(claimed.height())
+                        .arg(kMaxPixels / 1'000'000)
+                        .arg(kMaxSide));
 
     device.resetWatch();
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        return fail(QStringLiteral("cannot decode: %1").arg(reader.errorString()));
+        return fail(QStringLiteral("Die Datei ist beschädigt oder unvollständig."));
     if (device.askedPastEnd() || (format == "bmp" && bmpRowsMissing(bytes)))
-        return fail(QStringLiteral("truncated"));
+        return fail(QStringLiteral("Die Datei ist unvollständig: sie endet vor dem Bild."));
     // Orientation may swap the sides, never change the area.
     const QSize got = image.size();
     if (got != claimed && got != claimed.transposed())
-        return fail(QStringLiteral("size differs from the header"));
+        return fail(QStringLiteral("Die Datei ist beschädigt: das Bild hat eine andere Größe, "
+                                   "als die Datei nennt."));
     return Decoded{image, format};
 }
 
@@ -175,29 +211,33 @@ Result<Decoded> decodeFile(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return fail(QStringLiteral("cannot open"));
+        return fail(openFailure(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(QStringLiteral("not a regular file"));
+        return fail(QStringLiteral("Das ist keine gewöhnliche Datei, sondern ein Ordner, ein "
+                                   "Gerät oder eine Pipe."));
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(QStringLiteral("cannot open"));
+        return fail(openFailure(EIO));
     }
 #else
     file.setFileName(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open"));
+        return fail(openFailure(QFileInfo::exists(path) ? EIO : ENOENT));
 #endif
     const qint64 size = file.size();
     if (size <= 0)
-        return fail(QStringLiteral("empty file"));
+        return fail(QStringLiteral("Die Datei ist leer."));
     if (size > kMaxFileBytes)
-        return fail(QStringLiteral("file too large"));
+        return fail(QStringLiteral("Die Datei ist mit %1 MB zu groß; gelesen werden Dateien bis "
+                                   "%2 MB.")
+                        .arg(size >> 20)
+                        .arg(kMaxFileBytes >> 20));
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size)
-        return fail(QStringLiteral("read error"));
+        return fail(QStringLiteral("Die Datei ließ sich nicht ganz lesen."));
     return decodeBytes(bytes);
 }
 

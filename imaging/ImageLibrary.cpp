@@ -239,7 +239,7 @@ Result<Picture> fromDecoded(const Result<ImageDecoder::Decoded> &decoded)
         decoded->format == "gif" ? paletteFromGif(decoded->image) : decoded->image;
     dib record{};
     if (!(isPaletteOrGrey(image) ? fill8(record, image) : fill24(record, image)))
-        return Failure{QStringLiteral("out of memory")};
+        return Failure{QStringLiteral("Für das Bild ist nicht genug Speicher frei.")};
     return Picture::adopt(record);
 }
 

@@ -11,6 +11,12 @@ MessageBoxHandler &currentHandler()
     return handler;
 }
 
+QString &currentDetails()
+{
+    static QString details;
+    return details;
+}
+
 QString fromUtf16(const char16_t *text)
 {
     return text ? QString::fromUtf16(text) : QString();
@@ -25,16 +31,29 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
 
 int MessageBoxW(HWND, const char16_t *text, const char16_t *caption, UINT type)
 {
-    const QString message = fromUtf16(text);
-    const QString title = fromUtf16(caption);
+    return MessageBoxWithDetails(fromUtf16(text), QString(), fromUtf16(caption), type);
+}
+
+int MessageBoxWithDetails(const QString &text, const QString &details, const QString &caption,
+                          UINT type)
+{
     // A copy, so that a handler may replace itself while it runs.
     const MessageBoxHandler handler = currentHandler();
-    if (handler) {
-        handler(message, title, type);
-    } else {
-        const QByteArray line =
-            (title.isEmpty() ? message : title + QStringLiteral(": ") + message).toLocal8Bit();
-        std::fprintf(stderr, "%s\n", line.constData());
+    if (!handler) {
+        QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+        if (!details.isEmpty())
+            line += QLatin1Char('\n') + details;
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return IDOK;
     }
-    return IDOK;
+    // Kept for the handler's time only; a message shown from within it has its own.
+    const QString outer = std::exchange(currentDetails(), details);
+    const int button = handler(text, caption, type);
+    currentDetails() = outer;
+    return button;
+}
+
+QString messageBoxDetails()
+{
+    return currentDetails();
 }

@@ -313,6 +313,56 @@ TEST(Align, ExtremeLandmarksStayWithinTheControls)
         }
 }
 
+TEST(Plausibility, CloseLandmarksAndLimitedResultsAreDoubtful)
+{
+    using AlignmentMath::Command;
+    const struct {
+        const char *name;
+        Landmarks m;
+        Command command;
+        const char *doubt; // a part of the warning, or nothing
+    } cases[] = {
+        {"4 pixels apart in picture 1",
+         {{0, 0}, {4, 0}, {0, 0}, {100, 0}},
+         Command::WithRotation,
+         "Punkte in Bild 1 liegen nur 4 Pixel"},
+        {"4.9 pixels apart in picture 2",
+         {{0, 0}, {100, 0}, {10, 10}, {13, 13}},
+         Command::WithoutRotation,
+         "Punkte in Bild 2 liegen nur 4,24 Pixel"},
+        {"5 pixels apart is enough", {{0, 0}, {3, 4}, {0, 0}, {3, 4}}, Command::WithRotation, ""},
+        {"equal points are left to the command",
+         {{5, 5}, {5, 5}, {0, 0}, {1, 1}},
+         Command::WithRotation,
+         ""},
+        {"zoom below 1 %",
+         {{0, 0}, {10, 0}, {0, 0}, {2000, 0}},
+         Command::WithRotation,
+         "Zoom von Bild 2 wäre 0,50 % und liegt außerhalb des möglichen Bereichs von 1 bis "
+         "30000; es würde auf 1 % begrenzt."},
+        {"zoom above 30000 %",
+         {{0, 0}, {40000, 0}, {0, 0}, {100, 0}},
+         Command::WithoutRotation,
+         "würde auf 30000 % begrenzt"},
+        {"compression beyond its control without rotation",
+         {{0, 0}, {100, 1000}, {0, 0}, {100, 1}},
+         Command::WithoutRotation,
+         "Stauchung Y wäre 100000 %"},
+        {"the same landmarks with rotation give a plausible zoom",
+         {{0, 0}, {100, 1000}, {0, 0}, {100, 1}},
+         Command::WithRotation,
+         ""},
+    };
+    for (const auto &c : cases) {
+        const QString doubt = AlignmentMath::plausibilityWarning(c.m, c.command, {});
+        if (*c.doubt)
+            EXPECT_TRUE(doubt.contains(QString::fromUtf8(c.doubt)))
+                << c.name << ": " << doubt.toStdString();
+        else
+            EXPECT_TRUE(doubt.isEmpty()) << c.name << ": " << doubt.toStdString();
+    }
+}
+
 // --- End to end: picture 2 is picture 1 scaled, turned and shifted ---
 
 // How picture 2 was made from picture 1: each point p of picture 1 lies at

@@ -529,6 +529,28 @@ TEST_F(AlignmentCommands, WithoutRotationWritesInOrderAndRendersEachChange)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(AlignmentCommands, DoubtfulLandmarksAskFirstAndNoWritesNothing)
+{
+    loadPictures({400, 260}, {}, {200, 400}, {});
+    MainForm->WinkelEd->setValue(10);
+    const QStringList before = texts();
+    // Picture 1's landmarks 3 pixels apart.
+    for (const int answer : {IDNO, IDYES}) {
+        messages.clear();
+        recorder.answer = answer;
+        script({pick({120, 80}, {123, 80}), pick({10, 30}, {110, 30})});
+        run(MainForm->OverlapBtn);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].type & MB_YESNO, MB_YESNO);
+        EXPECT_TRUE(messages[0].text.contains("Bild 1 liegen nur 3 Pixel"));
+        EXPECT_TRUE(messages[0].text.endsWith("Trotzdem übernehmen?"));
+        if (answer == IDNO)
+            EXPECT_EQ(texts(), before);
+        else
+            EXPECT_EQ(MainForm->Zoomed2->value(), 3); // 3 / 100 pixels, as asked
+    }
+}
+
 TEST_F(AlignmentCommands, EndingEitherShowingWithoutTwoPointsChangesNothing)
 {
     loadPictures({400, 260}, {}, {200, 400}, {});

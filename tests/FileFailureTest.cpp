@@ -5,7 +5,9 @@
 #include "GlobalMemory.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "PaintBox.h"
+#include "PictureFixtures.h"
 #include "RandFUnit.h"
 #include "SpinEdit.h"
 #include "Windows.h"
@@ -255,6 +257,49 @@ TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
         EXPECT_EQ(MainForm->zoomed->text(), zoom);
         Windows::destroy();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+}
+
+// The failure box keeps its one text; its details name the file and say why, in German.
+TEST_F(FileFailure, EachFailedLoadNamesTheFileAndTheReasonInTheDetails)
+{
+    const QByteArray jpeg = PictureFixtures::encode(PictureFixtures::quadrants(), "jpeg", 90);
+    QByteArray damaged = PictureFixtures::encode(PictureFixtures::quadrants(), "png");
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i)
+        damaged[i] = char(~damaged[i]); // compressed rows that no longer match their checksum
+    const struct {
+        const char *kind;
+        std::function<bool(const QString &path)> make;
+        const char *reason;
+    } cases[] = {
+        {"missing", [](const QString &) { return true; }, "Die Datei gibt es nicht."},
+        {"folder", [](const QString &p) { return QDir().mkdir(p); }, "keine gewöhnliche Datei"},
+        {"empty", [](const QString &p) { return writeFile(p, {}); }, "Die Datei ist leer."},
+        {"text", [](const QString &p) { return writeFile(p, "kein Bild\n"); },
+         "Das Format der Datei wird nicht gelesen. Gelesen werden JPEG"},
+        {"truncated", [&](const QString &p) { return writeFile(p, jpeg.left(jpeg.size() - 30)); },
+         "Die Datei ist unvollständig"},
+        {"damaged", [&](const QString &p) { return writeFile(p, damaged); },
+         "Die Datei ist beschädigt"},
+        {"too large",
+         [](const QString &p) { return writeFile(p, PictureFixtures::pngClaimingSize(70000, 10)); },
+         "Das Bild ist mit 70000 × 10 Pixeln zu groß. Gelesen werden Bilder bis 120 Millionen "
+         "Pixel und 65535 Pixel je Seite."},
+    };
+    start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = dir.filePath(QStringLiteral("fehler-%1.jpg").arg(c.kind));
+        ASSERT_TRUE(c.make(path));
+        MessageRecorder recorder;
+        MainForm->LadeBild(path);
+        ASSERT_EQ(recorder.messages.size(), 1);
+        const Message &m = recorder.messages[0];
+        EXPECT_EQ(m.text, kLoadFailed);
+        EXPECT_EQ(m.type, MB_OK);
+        EXPECT_TRUE(m.details.startsWith(QStringLiteral("Datei: ") + path))
+            << m.details.toStdString();
+        EXPECT_TRUE(m.details.contains(QString::fromUtf8(c.reason))) << m.details.toStdString();
     }
 }
 

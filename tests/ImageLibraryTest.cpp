@@ -206,7 +206,7 @@ TEST(ImageDecoder, TruncatedJpegIsRefusedThoughQtReadsIt)
     ASSERT_TRUE(ImageDecoder::decodeBytes(jpg).error().isEmpty());
     const Result<ImageDecoder::Decoded> r = ImageDecoder::decodeBytes(jpg.left(jpg.size() - 30));
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), QStringLiteral("truncated"));
+    EXPECT_EQ(r.error(), QStringLiteral("Die Datei ist unvollständig: sie endet vor dem Bild."));
 }
 
 TEST(ImageDecoder, SizeCapHoldsInBothOrientations)
@@ -221,7 +221,7 @@ TEST(ImageDecoder, SizeCapHoldsInBothOrientations)
         const QString error =
             ImageDecoder::decodeBytes(PictureFixtures::pngClaimingSize(c.w, c.h)).error();
         // Claims within the cap get past the size check and fail later on the missing data.
-        EXPECT_EQ(error.startsWith(QLatin1String("too large")), c.refused)
+        EXPECT_EQ(error.startsWith(QStringLiteral("Das Bild ist mit")), c.refused)
             << c.w << " x " << c.h << ": " << error.toStdString();
     }
 }

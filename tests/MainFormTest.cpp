@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -203,6 +203,18 @@ TEST_F(MainWindow, FirstShowLoadsTheStartPicturesOnceAndFitsTheZoom)
     MainForm->show();
     EXPECT_EQ(MainForm->di.record().poi, pixels);
     EXPECT_EQ(MainForm->renderCount, renders);
+}
+
+TEST_F(MainWindow, TheCaptionNamesTheLoadedPictureFiles)
+{
+    writeStartPicture("bild1.jpg", 100, 50, Qt::red);
+    start(); // bild2.jpg is missing: picture 2 stays blank
+    EXPECT_EQ(MainForm->windowTitle(), "Zelvano Motivo 1.0 \u2013 bild1.jpg / \u2013");
+    writeStartPicture("zweites Bild.jpg", 30, 20, Qt::blue);
+    MainForm->LadeBild2(dir.filePath("zweites Bild.jpg"));
+    EXPECT_EQ(MainForm->windowTitle(), "Zelvano Motivo 1.0 \u2013 bild1.jpg / zweites Bild.jpg");
+    MainForm->LadeBild(dir.filePath("fehlt.jpg")); // a failed load keeps the names
+    EXPECT_EQ(MainForm->windowTitle(), "Zelvano Motivo 1.0 \u2013 bild1.jpg / zweites Bild.jpg");
 }
 
 TEST_F(MainWindow, StartFilesNamedOnTheCommandLineReplaceTheStartPictures)

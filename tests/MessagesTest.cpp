@@ -5,6 +5,8 @@
 #include "DrawDib.h"
 #include "MessageRecorder.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -78,6 +80,37 @@ TEST(Messages, InstalledBoxesShowTheIconOfTheirKind)
     }
     setMessageBoxHandler(previous);
     setDrawMessageSink(previousSink);
+}
+
+TEST(Messages, DetailsAndQuestionsReachTheBoxes)
+{
+    const MessageBoxHandler previous = setMessageBoxHandler({});
+    installMessageBoxes();
+    QString details;
+    QTimer::singleShot(0, [&details] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        details = box->detailedText();
+        box->accept();
+    });
+    showMessage(QStringLiteral("Kurz"), MessageKind::Plain, QStringLiteral("Lang und breit"));
+    EXPECT_EQ(details, "Lang und breit");
+
+    for (const auto [button, yes] :
+         {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QTimer::singleShot(0, [&defaultButton, button = button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(button)->click();
+        });
+        EXPECT_EQ(askYesNo(QStringLiteral("Wirklich?")), yes);
+        EXPECT_EQ(defaultButton, QMessageBox::No); // Return alone changes nothing
+    }
+    setMessageBoxHandler(previous);
 }
 
 TEST(Messages, ScaledDrawingFallbacksAppearAsPlainBoxes)

@@ -14,27 +14,36 @@ QMessageBox::Icon iconFor(UINT type)
 {
     if ((type & MB_ICONERROR) == MB_ICONERROR)
         return QMessageBox::Critical;
+    if ((type & MB_ICONQUESTION) == MB_ICONQUESTION)
+        return QMessageBox::Question;
     if ((type & MB_ICONINFORMATION) == MB_ICONINFORMATION)
         return QMessageBox::Information;
     return QMessageBox::NoIcon;
 }
 
 // A modal box over the active window, titled with the program's name unless the message
-// brings a title of its own.
-void showMessageBox(const QString &text, const QString &caption, UINT type)
+// brings a title of its own; the button that ended it.
+int showMessageBox(const QString &text, const QString &caption, UINT type)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     box.setText(text);
+    box.setDetailedText(messageBoxDetails());
     box.setIcon(iconFor(type));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    const bool question = (type & MB_YESNO) == MB_YESNO;
+    box.setStandardButtons(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    // A question's safe answer is the default: Return alone writes nothing.
+    box.setDefaultButton(question ? QMessageBox::No : QMessageBox::Ok);
+    const int answer = box.exec();
+    if (!question)
+        return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : IDNO;
 }
 
 } // namespace
 
-void showMessage(const QString &text, MessageKind kind)
+void showMessage(const QString &text, MessageKind kind, const QString &details)
 {
     QString caption;
     UINT type = MB_OK;
@@ -49,9 +58,13 @@ void showMessage(const QString &text, MessageKind kind)
         type |= MB_ICONERROR;
         break;
     }
-    MessageBoxW(0, reinterpret_cast<const char16_t *>(text.utf16()),
-                caption.isEmpty() ? nullptr : reinterpret_cast<const char16_t *>(caption.utf16()),
-                type);
+    MessageBoxWithDetails(text, details, caption, type);
+}
+
+bool askYesNo(const QString &question)
+{
+    return MessageBoxWithDetails(question, QString(), QString(),
+                                 MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void installMessageBoxes()

@@ -13,7 +13,12 @@ enum class MessageKind {
 // The message box type bits of each kind, as the message box layer receives them.
 inline constexpr unsigned kErrorBoxType = 0x10;
 
-void showMessage(const QString &text, MessageKind kind = MessageKind::Plain);
+// `details`, when given, is a longer explanation that the box shows on request.
+void showMessage(const QString &text, MessageKind kind = MessageKind::Plain,
+                 const QString &details = {});
+
+// Asks a question with the buttons "Ja" and "Nein"; true for "Ja".
+bool askYesNo(const QString &question);
 
 // Makes messages appear as modal boxes, and the fallback messages of scaled drawing with
 // them. The program calls it once at its start; tests record messages instead.
