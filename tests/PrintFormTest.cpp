@@ -8,6 +8,7 @@
 #include "PrintFUnit.h"
 #include "PrintLayout.h"
 #include "PrinterSetup.h"
+#include "PrinterSetupDialog.h"
 #include "Printing.h"
 #include "RandFUnit.h"
 #include "SpinEdit.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -307,22 +307,36 @@ TEST_F(PrintDialog, PreviewPlacesThePictureAsTheOptionsSay)
     }
 }
 
-TEST_F(PrintDialog, PrinterSetupReshapesThePageAndRederivesTheHeight)
+TEST_F(PrintDialog, ThePreviewFollowsThePageChosenInThePrinterSetup)
 {
-    showDialog(wide);
-    ASSERT_EQ(PrintForm->HochEdit->text(), "26");
-    bool setupShown = false;
-    // The user turns the paper in the printer setup, then cancels: the page is read afresh
-    // whatever the setup returns.
-    whenModal<QPrintDialog>([&](QPrintDialog *d) {
-        setupShown = true;
-        setPage(6800, 4800, QPageLayout::Landscape);
-        d->reject();
-    });
-    click(PrintForm->PrintSetupBtn);
-    EXPECT_TRUE(setupShown);
-    EXPECT_EQ(whiteInPreview(), QRect(0, 28, 190, 134));
-    EXPECT_EQ(PrintForm->HochEdit->text(), "53"); // 53.125 for a landscape page
+    const struct {
+        const char *what;
+        const char *closeWith; // the setup's button that closes it
+        QRect page;
+        const char *height;
+    } cases[] = {
+        // 53.125 for a landscape page.
+        {"turned and confirmed", "OkBtn", {0, 28, 190, 134}, "53"},
+        {"turned and cancelled", "CancelBtn", {28, 0, 134, 190}, "26"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setPage(4800, 6800);
+        Windows::destroy();
+        Windows::create();
+        showDialog(wide);
+        ASSERT_EQ(PrintForm->HochEdit->text(), "26");
+        bool setupShown = false;
+        whenModal<TPrinterSetupDialog>([&](TPrinterSetupDialog *d) {
+            setupShown = true;
+            click(d->LandscapeRadio);
+            click(d->findChild<QPushButton *>(c.closeWith));
+        });
+        click(PrintForm->PrintSetupBtn);
+        EXPECT_TRUE(setupShown);
+        EXPECT_EQ(whiteInPreview(), c.page);
+        EXPECT_EQ(PrintForm->HochEdit->text(), c.height);
+    }
     EXPECT_TRUE(messages.isEmpty());
 }
 
