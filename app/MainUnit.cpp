@@ -290,10 +290,10 @@ void TMainForm::addToolTips()
 QSize TMainForm::smallestWhole() const
 {
     // As much room right of the controls as left of them; below the panel the view with
-    // its scroll bars.
+    // its frame and scroll bars.
     const QRect controls = controlBounds(Panel1);
     const int margin = qMax(0, controls.left());
-    const int viewSide = kMinViewSide + kScrollBarSize;
+    const int viewSide = kMinViewSide + 2 * ScrollBox1->frameWidth() + kScrollBarSize;
     return {qMax(controls.right() + 1 + margin, viewSide), kPanelHeight + viewSide};
 }
 
