@@ -261,7 +261,7 @@ void TMainForm::addToolTips()
         {OverlapBtn,
          QStringLiteral("Bild 2 auf Bild 1 ausrichten: in Bild 1, dann in Bild 2 dieselben zwei "
                         "markanten Punkte anklicken. Setzt Zoom, Winkel und Verschiebung von Bild "
-                        "2; die Stauchung wird 100.")},
+                        "2; die Stauchung Y wird 100.")},
         {OverLapBtn2,
          QStringLiteral(
              "Bild 2 auf Bild 1 ausrichten, ohne es zu drehen: in Bild 1, dann in Bild 2 "
@@ -274,7 +274,7 @@ void TMainForm::addToolTips()
         {PrintBtn,
          QStringLiteral("Die Überlagerung drucken: ganz Bild 1 beim globalen Zoom, mit einem Rand "
                         "nach Wahl. Größe und Lage auf der Seite folgen im nächsten Fenster.")},
-        {AboutBtn, QStringLiteral("Programmversion und Anschrift des Herstellers zeigen.")},
+        {AboutBtn, QStringLiteral("Programmversion und Kontakt zu Zelvano zeigen.")},
         {EinAusblendenCheck,
          QStringLiteral("Bild 2 abwechselnd ein- und ausblenden, im Takt der Millisekunden "
                         "darunter.")},
