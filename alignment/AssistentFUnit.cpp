@@ -1,6 +1,7 @@
 #include "AssistentFUnit.h"
 
 #include "ClippedPaintBox.h"
+#include "ControlBounds.h"
 #include "DrawDib.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
@@ -12,7 +13,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 
 TAssistentForm *AssistentForm = nullptr;
 
@@ -21,6 +24,10 @@ namespace {
 constexpr int kClientWidth = 698;
 constexpr int kClientHeight = 518;
 constexpr int kPanelHeight = 41;
+// Room right of the hint, which wraps within the panel.
+constexpr int kHintRightMargin = 8;
+// The scroll box keeps at least this much room each way when the window is made small.
+constexpr int kMinViewSide = 100;
 constexpr QRgb kCrossColour = 0xFFFF0000; // pure red
 
 } // namespace
@@ -30,6 +37,8 @@ TAssistentForm::TAssistentForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("AssistentForm"));
     setWindowTitle(QStringLiteral("Bilder deckungsgleich überlagern"));
     createControls();
+    addToolTips();
+    setMinimumSize(smallestWhole());
     FormStorage1 = new FormStorage(this, QStringLiteral("TAssistentForm"));
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
 
@@ -77,7 +86,7 @@ void TAssistentForm::createControls()
     // Wrapped within the panel, for fonts wider than the designed one.
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setGeometry(144, 8, kClientWidth - 144 - 8, kPanelHeight - 8);
+    Label2->setGeometry(144, 8, kClientWidth - 144 - kHintRightMargin, kPanelHeight - 8);
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -100,9 +109,58 @@ void TAssistentForm::createControls()
     connectHandler(zoomed, &SpinEdit::changed, this, &TAssistentForm::zoomedChange);
 }
 
+void TAssistentForm::addToolTips()
+{
+    zoomed->setHelp(QStringLiteral("Zoom des Bildes in Prozent"));
+    const struct {
+        QWidget *control;
+        QString tip;
+    } tips[] = {
+        {PaintBox1,
+         QStringLiteral("Zwei markante Punkte nacheinander anklicken; ein rotes Kreuz "
+                        "zeigt den ersten. Nach dem zweiten schließt sich das Fenster.")},
+        {ScrollBox1, QStringLiteral("Das Bild. Pfeiltasten und Bild auf/ab verschieben es, wenn es "
+                                    "größer ist als das Fenster.")},
+        {ScrollBox1->horizontalScrollBar(), QStringLiteral("Bild waagerecht verschieben.")},
+        {ScrollBox1->verticalScrollBar(), QStringLiteral("Bild senkrecht verschieben.")},
+    };
+    for (const auto &t : tips)
+        t.control->setToolTip(t.tip);
+}
+
+int TAssistentForm::narrowestHint() const
+{
+    // The narrowest width at which the wrapped hint still fits its height.
+    int narrow = 1, wide = qMax(1, Label2->sizeHint().width());
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (Label2->heightForWidth(middle) <= Label2->height())
+            wide = middle;
+        else
+            narrow = middle + 1;
+    }
+    return wide;
+}
+
+QSize TAssistentForm::smallestWhole()
+{
+    // The controls of the panel, the hint at its narrowest; below the panel the scroll box
+    // with its scroll bars.
+    const QRect hint = Label2->geometry();
+    Label2->resize(narrowestHint(), hint.height());
+    const QRect controls = controlBounds(Panel1);
+    Label2->setGeometry(hint);
+    const int viewSide = kMinViewSide + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                         2 * ScrollBox1->frameWidth();
+    return {qMax(controls.right() + 1 + kHintRightMargin, viewSide), kPanelHeight + viewSide};
+}
+
 void TAssistentForm::layoutControls()
 {
     Panel1->setGeometry(0, 0, width(), kPanelHeight);
+    // The hint wraps within the panel, never narrower than its lines allow.
+    Label2->resize(qMax(narrowestHint(), width() - Label2->x() - kHintRightMargin),
+                   Label2->height());
     ScrollBox1->setGeometry(0, kPanelHeight, width(), qMax(0, height() - kPanelHeight));
 }
 

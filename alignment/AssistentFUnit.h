@@ -60,6 +60,13 @@ protected:
 
 private:
     void createControls();
+    // The tooltips of every control, in one place.
+    void addToolTips();
+    // The narrowest width of the hint at which its wrapped lines fit its height.
+    int narrowestHint() const;
+    // The smallest size at which the panel shows every control whole and the scroll box
+    // keeps some room: the window's minimum.
+    QSize smallestWhole();
     // The zoom at which the picture fits the scroll box.
     std::int32_t fitZoom() const;
     void layoutControls();

@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "AboutBoxUnit.h"
+#include "ControlBounds.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
@@ -39,6 +40,16 @@ constexpr int kClientHeight = 487;
 constexpr int kPanelHeight = 193;
 constexpr int kScrollBarSize = 17;
 constexpr int kFrameWidth = 2;
+// The view keeps at least this much room each way when the window is made small.
+constexpr int kMinViewSide = 100;
+
+QString scrollTip(const QScrollBar *bar, const QString &direction)
+{
+    return QStringLiteral("Ansicht %1 verschieben, in Pixeln (%2 bis %3).")
+        .arg(direction)
+        .arg(bar->minimum())
+        .arg(bar->maximum());
+}
 
 // A blank white picture of 320 x 320, standing in until a load succeeds.
 Picture blankPicture()
@@ -53,6 +64,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
     createControls();
+    addToolTips();
+    setMinimumSize(smallestWhole());
     resize(kClientWidth, kClientHeight);
     // Centred on the screen; a stored placement, restored at the showing, replaces it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -206,6 +219,83 @@ void TMainForm::createControls()
     connectHandler(ScrollBar1, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar1Change);
     connectHandler(ScrollBar2, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar2Change);
     connectHandler(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+}
+
+void TMainForm::addToolTips()
+{
+    const struct {
+        SpinEdit *edit;
+        QString what; // the range and the keys follow from the control
+        QString note;
+    } spins[] = {
+        {zoomed, QStringLiteral("Globaler Zoom beider Bilder in Prozent"), {}},
+        {Zoomed2, QStringLiteral("Zoom von Bild 2 in Prozent"),
+         QStringLiteral("Wirkt zusätzlich zum globalen Zoom.")},
+        {TransEd, QStringLiteral("Transparenz von Bild 2 in Prozent"),
+         QStringLiteral("0 zeigt Bild 2 deckend, 100 blendet es ganz aus.")},
+        {StauchYEd, QStringLiteral("Senkrechte Stauchung von Bild 2 in Prozent"),
+         QStringLiteral("100 lässt die Höhe, kleinere Werte stauchen, größere strecken.")},
+        {MilliSekEd,
+         QStringLiteral("Takt des Ein- und Ausblendens von Bild 2 in Millisekunden"),
+         {}},
+        {XmoveEd,
+         QStringLiteral("Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %"),
+         {}},
+        {YMoveEd,
+         QStringLiteral("Verschiebung von Bild 2 nach unten, in Pixeln von Bild 1 bei 100 %"),
+         {}},
+        {WinkelEd,
+         QStringLiteral("Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn"),
+         {}},
+    };
+    for (const auto &s : spins)
+        s.edit->setHelp(s.what, s.note);
+
+    const struct {
+        QWidget *control;
+        QString tip;
+    } tips[] = {
+        {OpenPictureBtn,
+         QStringLiteral(
+             "Bild 1 öffnen, das Grundbild. Der globale Zoom passt es in die Ansicht ein.")},
+        {Bild2OffnenBtn, QStringLiteral("Bild 2 öffnen, das über Bild 1 gelegt wird.")},
+        {OverlapBtn,
+         QStringLiteral("Bild 2 auf Bild 1 ausrichten: in Bild 1, dann in Bild 2 dieselben zwei "
+                        "markanten Punkte anklicken. Setzt Zoom, Winkel und Verschiebung von Bild "
+                        "2; die Stauchung Y wird 100.")},
+        {OverLapBtn2,
+         QStringLiteral(
+             "Bild 2 auf Bild 1 ausrichten, ohne es zu drehen: in Bild 1, dann in Bild 2 "
+             "dieselben zwei markanten Punkte anklicken. Setzt Zoom, Stauchung Y und "
+             "Verschiebung von Bild 2; der Winkel wird 0.")},
+        {BildSpeichernBtn,
+         QStringLiteral("Die Überlagerung als Bilddatei speichern: ganz Bild 1 beim globalen Zoom, "
+                        "mit einem Rand nach Wahl.")},
+        {PrinterSetupBtn, QStringLiteral("Drucker und Papier wählen.")},
+        {PrintBtn,
+         QStringLiteral("Die Überlagerung drucken: ganz Bild 1 beim globalen Zoom, mit einem Rand "
+                        "nach Wahl. Größe und Lage auf der Seite folgen im nächsten Fenster.")},
+        {AboutBtn, QStringLiteral("Programmversion und Kontakt zu Zelvano zeigen.")},
+        {EinAusblendenCheck,
+         QStringLiteral("Bild 2 abwechselnd ein- und ausblenden, im Takt der Millisekunden "
+                        "darunter.")},
+        {ScrollBar1, scrollTip(ScrollBar1, QStringLiteral("waagerecht"))},
+        {ScrollBar2, scrollTip(ScrollBar2, QStringLiteral("senkrecht"))},
+        {PaintBox1,
+         QStringLiteral("Bild 2 über Bild 1. Die Bildlaufleisten verschieben die Ansicht.")},
+    };
+    for (const auto &t : tips)
+        t.control->setToolTip(t.tip);
+}
+
+QSize TMainForm::smallestWhole() const
+{
+    // As much room right of the controls as left of them; below the panel the view with
+    // its frame and scroll bars.
+    const QRect controls = controlBounds(Panel1);
+    const int margin = qMax(0, controls.left());
+    const int viewSide = kMinViewSide + 2 * ScrollBox1->frameWidth() + kScrollBarSize;
+    return {qMax(controls.right() + 1 + margin, viewSide), kPanelHeight + viewSide};
 }
 
 void TMainForm::layoutView()

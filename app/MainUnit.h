@@ -106,6 +106,11 @@ protected:
 
 private:
     void createControls();
+    // The tooltips of every control, in one place.
+    void addToolTips();
+    // The smallest size at which the panel shows every control whole and the view keeps
+    // some room: the window's minimum.
+    QSize smallestWhole() const;
     void layoutView();
     // Loads a picture file into `target` and its name into `targetName`; a failure is told
     // and changes neither.

@@ -209,6 +209,8 @@ void TAboutBox::createControls()
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 
+    BitBtnXP1->setToolTip(QStringLiteral("Die Website im Browser öffnen."));
+    BitBtn1->setToolTip(QStringLiteral("Das Fenster schließen."));
     setTabOrder(BitBtnXP1, BitBtn1);
 }
 

@@ -63,6 +63,7 @@ TPrintForm::TPrintForm(QWidget *parent) : QDialog(parent)
     setFont(face);
 
     createControls();
+    addToolTips();
 
     FormStorage1 = new FormStorage(this, QStringLiteral("TPrintForm"));
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
@@ -177,6 +178,32 @@ void TPrintForm::createControls()
     setTabOrder(BreitEdit, SverhCheck);
     setTabOrder(SverhCheck, ZentrCheck);
     setTabOrder(ZentrCheck, HochEdit);
+}
+
+void TPrintForm::addToolTips()
+{
+    const QString userDefined = QStringLiteral("Gilt bei „Benutzerdefiniert“.");
+    BreitEdit->setHelp(QStringLiteral("Breite des Bildes in Prozent der Seitenbreite"),
+                       userDefined);
+    HochEdit->setHelp(QStringLiteral("Höhe des Bildes in Prozent der Seitenhöhe"), userDefined);
+    const struct {
+        QWidget *control;
+        QString tip;
+    } tips[] = {
+        {PrintPaintBox, QStringLiteral("Vorschau: das Bild auf der Seite, wie es gedruckt wird.")},
+        {UseFullCheck, QStringLiteral("Das Bild so groß drucken, wie die Seite es zulässt.")},
+        {UserdefCheck, QStringLiteral("Breite und Höhe des Bildes selbst wählen, in Prozent der "
+                                      "Seite.")},
+        {SverhCheck, QStringLiteral("Das Bild nicht verzerren: die Höhe folgt der Breite und "
+                                    "umgekehrt.")},
+        {ZentrCheck, QStringLiteral("Das Bild in die Mitte der Seite setzen statt in die linke "
+                                    "obere Ecke.")},
+        {OkBitBtn1, QStringLiteral("Mit diesen Einstellungen drucken.")},
+        {PrintSetupBtn, QStringLiteral("Drucker und Papier wählen; die Vorschau folgt der Seite.")},
+        {CancelBitBtn2, QStringLiteral("Nicht drucken.")},
+    };
+    for (const auto &t : tips)
+        t.control->setToolTip(t.tip);
 }
 
 void TPrintForm::connectHandlers()

@@ -84,6 +84,8 @@ protected:
 
 private:
     void createControls();
+    // The tooltips of every control, in one place.
+    void addToolTips();
     void connectHandlers();
     // Draws the preview at once: through the window system's paint when the box is not
     // painting already, else straight onto the canvas that the running paint shows.

@@ -30,12 +30,17 @@ TRandForm::TRandForm(QWidget *parent) : QDialog(parent)
         SpinEdit *&edit;
         const char *editName;
         int top;
+        QString side; // for the tooltip
     };
     const Margin margins[] = {
-        {Label1, "Label1", QStringLiteral("Linker Rand:"), 60, RandLEd, "RandLEd", 8},
-        {Label2, "Label2", QStringLiteral("Oberer Rand:"), 66, RandOEd, "RandOEd", 48},
-        {Label3, "Label3", QStringLiteral("Rechter Rand:"), 70, RandREd, "RandREd", 88},
-        {Label4, "Label4", QStringLiteral("Unterer Rand:"), 69, RandUEd, "RandUEd", 128},
+        {Label1, "Label1", QStringLiteral("Linker Rand:"), 60, RandLEd, "RandLEd", 8,
+         QStringLiteral("links von")},
+        {Label2, "Label2", QStringLiteral("Oberer Rand:"), 66, RandOEd, "RandOEd", 48,
+         QStringLiteral("über")},
+        {Label3, "Label3", QStringLiteral("Rechter Rand:"), 70, RandREd, "RandREd", 88,
+         QStringLiteral("rechts von")},
+        {Label4, "Label4", QStringLiteral("Unterer Rand:"), 69, RandUEd, "RandUEd", 128,
+         QStringLiteral("unter")},
     };
     QWidget *previous = nullptr;
     for (const Margin &m : margins) {
@@ -50,6 +55,9 @@ TRandForm::TRandForm(QWidget *parent) : QDialog(parent)
         m.edit->setRange(0, 100000);
         m.edit->setIncrement(1);
         m.edit->setValue(0);
+        m.edit->setHelp(QStringLiteral("Rand %1 Bild 1 im gespeicherten oder gedruckten Bild, in "
+                                       "Pixeln")
+                            .arg(m.side));
         m.label->setBuddy(m.edit);
         if (previous)
             setTabOrder(previous, m.edit);
@@ -61,6 +69,7 @@ TRandForm::TRandForm(QWidget *parent) : QDialog(parent)
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(176, 240, 75, 25);
     BitBtn1->setDefault(true);
+    BitBtn1->setToolTip(QStringLiteral("Die Ränder übernehmen und weitermachen."));
     setTabOrder(previous, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }

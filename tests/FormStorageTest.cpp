@@ -119,6 +119,44 @@ TEST_F(FormStorageTest, MinimisedComesBackNormal)
     EXPECT_EQ(w->size(), QSize(400, 300));
 }
 
+// A stored size below the window's minimum grows to it in place; one too small for any
+// window is damage and the placement is dropped.
+TEST_F(FormStorageTest, AStoredSizeBelowTheMinimumGrowsToIt)
+{
+    const QPoint at =
+        QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 50);
+    const struct {
+        QSize stored;
+        QSize expected; // empty: the placement is dropped
+    } cases[] = {
+        {{200, 150}, {350, 250}}, {{500, 150}, {500, 250}}, {{200, 400}, {350, 400}},
+        {{350, 250}, {350, 250}}, {{30, 400}, {}},          {{400, 20}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.stored.width() << " x " << c.stored.height());
+        {
+            // Through the settings, not the file: files of equal length written within the
+            // same second look unchanged to their readers.
+            const auto settings = FormStorage::openSettings();
+            settings->beginGroup("TTestForm");
+            settings->setValue("Left", at.x());
+            settings->setValue("Top", at.y());
+            settings->setValue("Width", c.stored.width());
+            settings->setValue("Height", c.stored.height());
+        }
+        Window w;
+        w.setMinimumSize(350, 250);
+        w.storage.restore();
+        w.show();
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(w.size(), QSize(350, 250));
+            EXPECT_NE(w.pos(), at);
+        } else {
+            EXPECT_EQ(w.geometry(), QRect(at, c.expected));
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -111,10 +111,11 @@ void FormStorage::restorePlacement(QSettings &s)
     if (readInt(s, QStringLiteral("Left"), left) && readInt(s, QStringLiteral("Top"), top) &&
         readInt(s, QStringLiteral("Width"), width) &&
         readInt(s, QStringLiteral("Height"), height)) {
-        const QRect r(left, top, width, height);
-        const QSize min = m_window->minimumSize().expandedTo(QSize(kMinVisible, kMinVisible));
-        if (width >= min.width() && height >= min.height() && width <= 32767 && height <= 32767 &&
-            onSomeScreen(r))
+        // A size below the window's minimum, stored before the window needed that much,
+        // grows to it in place; one too small to be any window's is damage.
+        const QRect r(QPoint(left, top), QSize(width, height).expandedTo(m_window->minimumSize()));
+        if (width >= kMinVisible && height >= kMinVisible && r.width() <= 32767 &&
+            r.height() <= 32767 && onSomeScreen(r))
             m_window->setGeometry(r);
     }
     if (readInt(s, QStringLiteral("WindowState"), state)) {

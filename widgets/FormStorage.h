@@ -2,7 +2,8 @@
 // in the user's settings file (INI, in the user's config folder), one section a window
 // class. `restore` runs at every showing of the window, before its own show handler;
 // `save` when the window closes. Whatever in the file is damaged, foreign or of the
-// wrong type is ignored value by value; a placement on no existing screen is dropped.
+// wrong type is ignored value by value; a placement on no existing screen is dropped. A
+// stored size below the window's minimum size comes back grown to that minimum.
 #pragma once
 
 #include <QObject>

@@ -46,6 +46,38 @@ void SpinEdit::setRange(Extended minValue, Extended maxValue)
 {
     m_rules.minValue = minValue;
     m_rules.maxValue = maxValue;
+    updateHelp();
+}
+
+void SpinEdit::setIncrement(Extended step)
+{
+    m_increment = step;
+    updateHelp();
+}
+
+void SpinEdit::setHelp(const QString &what, const QString &note)
+{
+    m_what = what;
+    m_note = note;
+    updateHelp();
+}
+
+void SpinEdit::updateHelp()
+{
+    if (m_what.isEmpty())
+        return;
+    QLocale l = numberLocale();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto number = [&l](Extended v) { return l.toString(double(v), 'g', 15); };
+    QString help = m_what;
+    if (m_rules.hasRange())
+        help +=
+            QStringLiteral(" (%1 bis %2)").arg(number(m_rules.minValue), number(m_rules.maxValue));
+    help += QLatin1Char('.');
+    if (!m_note.isEmpty())
+        help += QLatin1Char(' ') + m_note;
+    help += QStringLiteral(" Pfeiltasten: um %1 ändern.").arg(number(m_increment));
+    setToolTip(help);
 }
 
 QLocale SpinEdit::numberLocale() const
@@ -97,6 +129,19 @@ void SpinEdit::stepUp()
 void SpinEdit::stepDown()
 {
     setValue(value() - m_increment);
+}
+
+bool SpinEdit::event(QEvent *event)
+{
+    // The field and the buttons cover the whole control: each carries its tooltip, so
+    // that it shows wherever the pointer rests on the control.
+    if (event->type() == QEvent::ToolTipChange) {
+        for (QWidget *part : std::initializer_list<QWidget *>{m_edit, m_up, m_down})
+            part->setToolTip(toolTip());
+    } else if (event->type() == QEvent::LocaleChange) {
+        updateHelp();
+    }
+    return QWidget::event(event);
 }
 
 bool SpinEdit::eventFilter(QObject *watched, QEvent *event)

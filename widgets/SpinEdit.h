@@ -19,7 +19,7 @@ public:
     void setValueType(SpinValue::Type type);
     // Both 0: no range.
     void setRange(Extended minValue, Extended maxValue);
-    void setIncrement(Extended step) { m_increment = step; }
+    void setIncrement(Extended step);
     Extended increment() const { return m_increment; }
     const SpinValue &rules() const { return m_rules; }
 
@@ -35,6 +35,11 @@ public:
     void stepUp();
     void stepDown();
 
+    // The tooltip, on the field and both buttons: `what` the control sets, in a phrase with
+    // its unit and no full stop, then the range and the keys, kept true when the range or
+    // the step changes; `note`, a sentence or more, goes between them.
+    void setHelp(const QString &what, const QString &note = {});
+
     QLineEdit *lineEdit() const { return m_edit; }
     // The number format for reading and showing; the system's by default.
     void setLocale(const QLocale &locale);
@@ -44,13 +49,17 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QLocale numberLocale() const;
+    void updateHelp();
 
     SpinValue m_rules;
     Extended m_increment = 1;
+    QString m_what;
+    QString m_note;
     QLineEdit *m_edit;
     QToolButton *m_up;
     QToolButton *m_down;

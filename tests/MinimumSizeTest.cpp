@@ -1,0 +1,130 @@
+// The resizable windows made as small as they go: every control of the top panel stays
+// whole and the view keeps some room; a stored placement cannot make them smaller.
+#include "AssistentFUnit.h"
+#include "FormStorage.h"
+#include "MainUnit.h"
+#include "MessageRecorder.h"
+#include "PaintBox.h"
+#include "Windows.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class ResizableWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormStorage::openSettings()->clear();
+        oldDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+    void TearDown() override
+    {
+        Windows::destroy();
+        QDir::setCurrent(oldDir);
+    }
+
+    struct Case {
+        const char *name;
+        const char *section;
+        std::function<QWidget *()> window;
+        std::function<QWidget *()> panel;
+        std::function<QWidget *()> view; // what must keep some room below the panel
+    };
+    static std::vector<Case> cases()
+    {
+        return {
+            {"main window", "TMainForm", [] { return MainForm; }, [] { return MainForm->Panel1; },
+             [] { return MainForm->PaintBox1; }},
+            {"landmark picking", "TAssistentForm", [] { return AssistentForm; },
+             [] { return AssistentForm->Panel1; },
+             [] { return AssistentForm->ScrollBox1->viewport(); }},
+        };
+    }
+
+    void showWindow(QWidget *window)
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    MessageRecorder recorder; // the main window finds no start pictures here
+};
+
+TEST_F(ResizableWindows, AtTheirSmallestEveryControlOfThePanelStaysWhole)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        Windows::create();
+        QWidget *window = c.window();
+        showWindow(window);
+        window->resize(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->size(), window->minimumSize());
+
+        const QWidget *panel = c.panel();
+        const QRect panelRect(panel->mapTo(window, QPoint(0, 0)), panel->size());
+        EXPECT_TRUE(window->rect().contains(panelRect));
+        const QList<QWidget *> controls =
+            panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(controls.isEmpty());
+        for (const QWidget *control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(panelRect.contains(r)) << r.right() << ", " << r.bottom();
+            // A wrapped text needs all its lines.
+            if (const auto *label = qobject_cast<const QLabel *>(control);
+                label && label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            }
+        }
+        const QWidget *view = c.view();
+        EXPECT_GE(view->width(), 100);
+        EXPECT_GE(view->height(), 100);
+        Windows::destroy();
+    }
+}
+
+TEST_F(ResizableWindows, AStoredPlacementBelowTheMinimumGrowsToIt)
+{
+    const QPoint at =
+        QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(20, 30);
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        {
+            const auto settings = FormStorage::openSettings();
+            settings->beginGroup(c.section);
+            settings->setValue("Left", at.x());
+            settings->setValue("Top", at.y());
+            settings->setValue("Width", 200);
+            settings->setValue("Height", 120);
+            settings->endGroup();
+        }
+        Windows::create();
+        QWidget *window = c.window();
+        const QSize minimum = window->minimumSize();
+        ASSERT_GT(minimum.width(), 200);
+        ASSERT_GT(minimum.height(), 120);
+        showWindow(window);
+        EXPECT_EQ(window->geometry(), QRect(at, minimum));
+        Windows::destroy();
+    }
+}
+
+} // namespace
