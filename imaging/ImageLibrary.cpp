@@ -243,10 +243,13 @@ Result<Picture> fromDecoded(const Result<ImageDecoder::Decoded> &decoded)
     return Picture::adopt(record);
 }
 
-// Fills `out` with the picture, or leaves it empty.
+// Fills `out` with the picture, or leaves every byte of it zero, padding included, as
+// callers of the library see an empty record.
 void openInto(dib *out, Result<Picture> loaded)
 {
-    *out = loaded ? loaded->release() : dib{};
+    std::memset(out, 0, sizeof *out);
+    if (loaded)
+        *out = loaded->release();
 }
 
 } // namespace
@@ -266,7 +269,7 @@ void PxOpenImage(dib *out, const char *fileName, std::int32_t, HWND)
     if (!out)
         return;
     if (!fileName || !*fileName)
-        *out = dib{};
+        std::memset(out, 0, sizeof *out);
     else
         openInto(out, loadPicture(QString::fromUtf8(fileName)));
 }
@@ -276,7 +279,7 @@ void PxOpenImageBytes(dib *out, const void *bytes, std::size_t size)
     if (!out)
         return;
     if (!bytes || size == 0 || size > std::size_t(ImageDecoder::kMaxFileBytes))
-        *out = dib{};
+        std::memset(out, 0, sizeof *out);
     else // decoded in place: the bytes are read only within this call
         openInto(out, loadPicture(QByteArray::fromRawData(static_cast<const char *>(bytes),
                                                           qsizetype(size))));
