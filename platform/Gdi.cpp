@@ -165,11 +165,18 @@ bool touches(const QImage &surface, std::int64_t x, std::int64_t y, std::int64_t
 void blit(QImage &to, const QImage &from, const Raster::Rect &dest, std::int64_t sx,
           std::int64_t sy, DWORD rop)
 {
-    if (!touches(to, dest.x, dest.y, dest.w, dest.h))
+    // Scaled drawing copies a row from the row above once a row: each size is asked once.
+    const int toW = to.width(), toH = to.height();
+    if (Raster::visibleSpan(dest.x, dest.w, toW).empty() ||
+        Raster::visibleSpan(dest.y, dest.h, toH).empty())
         return;
     // Written first: a surface shared with `from` is detached from it by then.
-    const Raster::Surface out = writable(to);
-    Raster::copySurface(out, dest, readable(from), sx, sy, rop);
+    const Raster::Surface out{reinterpret_cast<std::uint32_t *>(to.bits()), to.bytesPerLine(), toW,
+                              toH};
+    if (rop == SRCCOPY)
+        Raster::copySurfacePixels(out, dest, readable(from), sx, sy);
+    else
+        Raster::copySurface(out, dest, readable(from), sx, sy, rop);
 }
 
 } // namespace

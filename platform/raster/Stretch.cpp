@@ -151,6 +151,8 @@ void copySurface(const Surface &out, const Rect &dest, const Surface &in, std::i
 {
     if (out.empty() || in.empty() || dest.empty())
         return;
+    if (rop == kCopy)
+        return copySurfacePixels(out, dest, in, srcX, srcY);
     const std::int64_t i0 = std::max<std::int64_t>({0, -dest.x, -srcX});
     const std::int64_t i1 = std::min<std::int64_t>({dest.w, out.width - dest.x, in.width - srcX});
     const std::int64_t k0 = std::max<std::int64_t>({0, -dest.y, -srcY});
@@ -164,10 +166,6 @@ void copySurface(const Surface &out, const Rect &dest, const Surface &in, std::i
         const std::int64_t k = downward ? k1 - 1 - step : k0 + step;
         const std::uint32_t *src = in.row(srcY + k) + srcX + i0;
         std::uint32_t *dst = out.row(dest.y + k) + dest.x + i0;
-        if (rop == kCopy) {
-            std::memmove(dst, src, std::size_t(n) * sizeof(std::uint32_t));
-            continue;
-        }
         // Through a buffer: the source run may overlap the destination run.
         buffer.assign(src, src + n);
         for (std::int64_t i = 0; i < n; ++i)

@@ -10,6 +10,7 @@
 #include "RowConvert.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <cstdint>
 
@@ -53,6 +54,26 @@ void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
     for (std::int64_t k = rows.begin; k < rows.end; ++k)
         bgrToRgb32(picture.topRow(src.y + k) + 3 * x0, out.row(destY + k) + (destX + cols.begin),
                    cols.size());
+}
+
+// The same as copySurface with the plain copy, the case of scaled drawing's repeated
+// rows: small enough to be inlined where it comes once a row.
+[[gnu::always_inline]] inline void copySurfacePixels(const Surface &out, const Rect &dest,
+                                                     const Surface &in, std::int64_t srcX,
+                                                     std::int64_t srcY)
+{
+    const std::int64_t i0 = std::max<std::int64_t>({0, -dest.x, -srcX});
+    const std::int64_t i1 = std::min<std::int64_t>({dest.w, out.width - dest.x, in.width - srcX});
+    const std::int64_t k0 = std::max<std::int64_t>({0, -dest.y, -srcY});
+    const std::int64_t k1 = std::min<std::int64_t>({dest.h, out.height - dest.y, in.height - srcY});
+    if (i0 >= i1 || k0 >= k1)
+        return;
+    const bool downward = dest.y > srcY; // on one surface: copy the lowest row first
+    for (std::int64_t step = 0; step < k1 - k0; ++step) {
+        const std::int64_t k = downward ? k1 - 1 - step : k0 + step;
+        std::memmove(out.row(dest.y + k) + dest.x + i0, in.row(srcY + k) + srcX + i0,
+                     std::size_t(i1 - i0) * sizeof(std::uint32_t));
+    }
 }
 
 // Copies dest.w x dest.h pixels from (srcX, srcY) of `in` to `dest` of `out`. On one
