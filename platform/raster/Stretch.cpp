@@ -125,16 +125,11 @@ void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
 {
     if (out.empty() || picture.empty())
         return;
-    // Columns and rows of the rectangle inside the picture and inside the surface.
-    const Span cols = visibleSpan(src.x, src.w, std::max<std::int64_t>(0, src.x - destX),
-                                  std::min<std::int64_t>(picture.width, src.x - destX + out.width));
-    const Span rows =
-        visibleSpan(src.y, src.h, std::max<std::int64_t>(0, src.y - destY),
-                    std::min<std::int64_t>(picture.height, src.y - destY + out.height));
-    if (cols.empty() || rows.empty())
-        return;
     if (picture.bits == 24 && rop == kCopy)
         return copyColourRows(out, destX, destY, picture, src);
+    const auto [cols, rows] = copyClip(out, destX, destY, picture, src);
+    if (cols.empty() || rows.empty())
+        return;
     // Only the indexed depths pay for a table.
     if (picture.bits <= 8) {
         const ColorTable table(picture);

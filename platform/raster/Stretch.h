@@ -37,17 +37,27 @@ void stretchSurface(const Surface &out, const Rect &dest, const Surface &in, con
 void copyPicture(const Surface &out, std::int64_t destX, std::int64_t destY,
                  const PixelView &picture, const Rect &src, std::uint32_t rop);
 
+// The columns and rows of `src` (offsets into it) that lie inside the picture and, placed
+// with its top-left pixel at (destX, destY), inside the surface.
+struct CopyClip {
+    Span cols, rows;
+};
+inline CopyClip copyClip(const Surface &out, std::int64_t destX, std::int64_t destY,
+                         const PixelView &picture, const Rect &src)
+{
+    return {visibleSpan(src.x, src.w, std::max<std::int64_t>(0, src.x - destX),
+                        std::min<std::int64_t>(picture.width, src.x - destX + out.width)),
+            visibleSpan(src.y, src.h, std::max<std::int64_t>(0, src.y - destY),
+                        std::min<std::int64_t>(picture.height, src.y - destY + out.height))};
+}
+
 // The same for 24-bit rows copied as they are, the row transfers' case: small enough to
 // be inlined where they come once a row.
 [[gnu::always_inline]] inline void copyColourRows(const Surface &out, std::int64_t destX,
                                                   std::int64_t destY, const PixelView &picture,
                                                   const Rect &src)
 {
-    const Span cols = visibleSpan(src.x, src.w, std::max<std::int64_t>(0, src.x - destX),
-                                  std::min<std::int64_t>(picture.width, src.x - destX + out.width));
-    const Span rows =
-        visibleSpan(src.y, src.h, std::max<std::int64_t>(0, src.y - destY),
-                    std::min<std::int64_t>(picture.height, src.y - destY + out.height));
+    const auto [cols, rows] = copyClip(out, destX, destY, picture, src);
     if (cols.empty() || rows.empty())
         return;
     const std::int64_t x0 = src.x + cols.begin;
