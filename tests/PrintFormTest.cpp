@@ -11,6 +11,7 @@
 #include "PrinterSetupDialog.h"
 #include "Printing.h"
 #include "RandFUnit.h"
+#include "SavedPrinter.h"
 #include "SpinEdit.h"
 #include "TestPictures.h"
 #include "Windows.h"
@@ -109,10 +110,6 @@ protected:
             messages.append(Message{t, type});
         });
         QPrinter &p = PrinterSetup::printer();
-        savedLayout = p.pageLayout();
-        savedResolution = p.resolution();
-        savedFormat = p.outputFormat();
-        savedFile = p.outputFileName();
         p.setOutputFormat(QPrinter::PdfFormat);
         setPage(4800, 6800);
         Windows::create();
@@ -120,11 +117,6 @@ protected:
     void TearDown() override
     {
         Windows::destroy();
-        QPrinter &p = PrinterSetup::printer();
-        p.setOutputFormat(savedFormat);
-        p.setOutputFileName(savedFile);
-        p.setResolution(savedResolution);
-        p.setPageLayout(savedLayout);
         setMessageBoxHandler(previous);
     }
 
@@ -177,10 +169,7 @@ protected:
     const Picture wide = picture(800, 600, Qt::red);
     QList<Message> messages;
     MessageBoxHandler previous;
-    QPageLayout savedLayout;
-    int savedResolution = 0;
-    QPrinter::OutputFormat savedFormat = QPrinter::PdfFormat;
-    QString savedFile;
+    SavedPrinter savedPrinter; // put back after each test
 };
 
 TEST_F(PrintDialog, ControlsSitWhereTheLayoutPutsThem)

@@ -1,8 +1,10 @@
 #include "PrinterSetup.h"
+
 #include "FormStorage.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "PrinterSetupDialog.h"
+#include "SavedPrinter.h"
 #include "Windows.h"
 
 #include <QAbstractButton>
@@ -190,10 +192,6 @@ protected:
         previous = setMessageBoxHandler(
             [this](const QString &t, const QString &, UINT) { messages << t; });
         QPrinter &p = PrinterSetup::printer();
-        savedLayout = p.pageLayout();
-        savedResolution = p.resolution();
-        savedFormat = p.outputFormat();
-        savedFile = p.outputFileName();
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setResolution(72);
         ASSERT_TRUE(
@@ -201,15 +199,7 @@ protected:
                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter)));
         start = p.pageLayout();
     }
-    void TearDown() override
-    {
-        QPrinter &p = PrinterSetup::printer();
-        p.setOutputFormat(savedFormat);
-        p.setOutputFileName(savedFile);
-        p.setResolution(savedResolution);
-        p.setPageLayout(savedLayout);
-        setMessageBoxHandler(previous);
-    }
+    void TearDown() override { setMessageBoxHandler(previous); }
 
     static void typeInto(QDoubleSpinBox *e, const QString &text)
     {
@@ -234,10 +224,8 @@ protected:
 
     QStringList messages;
     MessageBoxHandler previous;
-    QPageLayout savedLayout, start;
-    int savedResolution = 0;
-    QPrinter::OutputFormat savedFormat = QPrinter::PdfFormat;
-    QString savedFile;
+    SavedPrinter savedPrinter; // put back after each test
+    QPageLayout start;
 };
 
 TEST_F(PrinterSetupDialog, TheMainWindowsButtonShowsAChoiceWithoutPrintingOrFiles)

@@ -148,10 +148,7 @@ void copySurface(const Surface &out, const Rect &dest, const Surface &in, std::i
         return;
     if (rop == kCopy)
         return copySurfacePixels(out, dest, in, srcX, srcY);
-    const std::int64_t i0 = std::max<std::int64_t>({0, -dest.x, -srcX});
-    const std::int64_t i1 = std::min<std::int64_t>({dest.w, out.width - dest.x, in.width - srcX});
-    const std::int64_t k0 = std::max<std::int64_t>({0, -dest.y, -srcY});
-    const std::int64_t k1 = std::min<std::int64_t>({dest.h, out.height - dest.y, in.height - srcY});
+    const auto [i0, i1, k0, k1] = surfaceClip(out, dest, in, srcX, srcY);
     if (i0 >= i1 || k0 >= k1)
         return;
     const bool downward = dest.y > srcY; // on one surface: copy the lowest row first

@@ -66,16 +66,27 @@ inline CopyClip copyClip(const Surface &out, std::int64_t destX, std::int64_t de
                    cols.size());
 }
 
+// The columns [i0, i1) and rows [k0, k1) of `dest` (offsets into it) that lie on `out` and
+// whose source, dest.w x dest.h from (srcX, srcY), lies on `in`.
+struct SurfaceClip {
+    std::int64_t i0, i1, k0, k1;
+};
+inline SurfaceClip surfaceClip(const Surface &out, const Rect &dest, const Surface &in,
+                               std::int64_t srcX, std::int64_t srcY)
+{
+    return {std::max<std::int64_t>({0, -dest.x, -srcX}),
+            std::min<std::int64_t>({dest.w, out.width - dest.x, in.width - srcX}),
+            std::max<std::int64_t>({0, -dest.y, -srcY}),
+            std::min<std::int64_t>({dest.h, out.height - dest.y, in.height - srcY})};
+}
+
 // The same as copySurface with the plain copy, the case of scaled drawing's repeated
 // rows: small enough to be inlined where it comes once a row.
 [[gnu::always_inline]] inline void copySurfacePixels(const Surface &out, const Rect &dest,
                                                      const Surface &in, std::int64_t srcX,
                                                      std::int64_t srcY)
 {
-    const std::int64_t i0 = std::max<std::int64_t>({0, -dest.x, -srcX});
-    const std::int64_t i1 = std::min<std::int64_t>({dest.w, out.width - dest.x, in.width - srcX});
-    const std::int64_t k0 = std::max<std::int64_t>({0, -dest.y, -srcY});
-    const std::int64_t k1 = std::min<std::int64_t>({dest.h, out.height - dest.y, in.height - srcY});
+    const auto [i0, i1, k0, k1] = surfaceClip(out, dest, in, srcX, srcY);
     if (i0 >= i1 || k0 >= k1)
         return;
     const bool downward = dest.y > srcY; // on one surface: copy the lowest row first
