@@ -28,8 +28,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
+
+#include <tuple>
 
 TMainForm *MainForm = nullptr;
 
@@ -64,6 +67,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
     createControls();
+    createWorkspace();
     addToolTips();
     setMinimumSize(smallestWhole());
     resize(kClientWidth, kClientHeight);
@@ -347,11 +351,13 @@ void TMainForm::FormShow(QObject *)
     if (startFiles.isEmpty()) {
         LadeBild(QStringLiteral("bild1.jpg"));
         LadeBild2(QStringLiteral("bild2.jpg"));
-        return;
+    } else {
+        LadeBild(startFiles.at(0));
+        if (startFiles.size() > 1)
+            LadeBild2(startFiles.at(1));
     }
-    LadeBild(startFiles.at(0));
-    if (startFiles.size() > 1)
-        LadeBild2(startFiles.at(1));
+    // What the start set up is where undoing ends.
+    history.reset(parameterState());
 }
 
 bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fname)
@@ -388,6 +394,11 @@ void TMainForm::LadeBild(const QString &fname)
 {
     if (!loadInto(di, fileName1, fname))
         return;
+    // A new picture 1 starts at its top-left corner, whatever the view showed before.
+    for (QScrollBar *bar : {ScrollBar1, ScrollBar2}) {
+        const QSignalBlocker quiet(bar);
+        bar->setValue(0);
+    }
     zoomed->setValue(
         ViewMath::fitZoom(PaintBox1->width(), PaintBox1->height(), di.width(), di.height()));
     PaintBox1Paint(this);
@@ -452,6 +463,11 @@ void TMainForm::EinAusblendenCheckClick(QObject *)
     // The same rule as a change of the interval: the timer runs exactly while the box is
     // ticked and the interval is at least 1 ms.
     MilliSekEdChange(this);
+    // Blinking off shows picture 2 again, whichever phase the last tick left.
+    if (!EinAusblendenCheck->isChecked() && notshowbild2) {
+        notshowbild2 = false;
+        PaintBox1Paint(this);
+    }
 }
 
 void TMainForm::Timer1Timer(QObject *)
@@ -525,19 +541,17 @@ void TMainForm::AboutBtnClick(QObject *)
 
 void TMainForm::PaintBox1Paint(QObject *)
 {
+    if (renderHold > 0) {
+        renderPending = true;
+        return;
+    }
     const Status rendered = render();
     if (!rendered)
         showMessage(rendered.error(), MessageKind::Error);
 }
 
-Status TMainForm::render()
+Overlay::Params TMainForm::overlayParams() const
 {
-    ++renderCount;
-    // A global zoom of exactly 0 becomes 1; setting it renders once more before this
-    // render goes on.
-    if (zoomed->value() == 0)
-        zoomed->setValue(1);
-
     Overlay::Params p;
     p.Z = zoomed->value();
     p.Z2 = Zoomed2->value();
@@ -562,8 +576,56 @@ Status TMainForm::render()
         p.viewW = PaintBox1->width();
         p.viewH = PaintBox1->height();
     }
-    if (Status composed = Overlay::render(bit, Overlay::compute(p), di, di0, notshowbild2);
-        !composed)
+    return p;
+}
+
+void TMainForm::updateScrollRanges()
+{
+    Overlay::Params p = overlayParams();
+    p.exportMode = false;
+    p.scrollX = p.scrollY = 0;
+    const Overlay::Extent e = Overlay::drawnExtent(Overlay::compute(p), p);
+    const ViewMath::Range h = ViewMath::scrollRange(e.left, e.right, p.viewW);
+    const ViewMath::Range v = ViewMath::scrollRange(e.top, e.bottom, p.viewH);
+    // A range that shrinks past the thumb moves it; the render under way uses the new
+    // position, so no second render is asked for.
+    for (auto [bar, range, direction] : {std::tuple{ScrollBar1, h, QStringLiteral("waagerecht")},
+                                         std::tuple{ScrollBar2, v, QStringLiteral("senkrecht")}}) {
+        if (bar->minimum() == range.minimum && bar->maximum() == range.maximum)
+            continue;
+        const QSignalBlocker quiet(bar);
+        bar->setRange(range.minimum, range.maximum);
+        bar->setToolTip(scrollTip(bar, direction));
+    }
+}
+
+Status TMainForm::render()
+{
+    ++renderCount;
+    // A global zoom of exactly 0 becomes 1; setting it renders once more before this
+    // render goes on.
+    if (zoomed->value() == 0)
+        zoomed->setValue(1);
+    if (!paintforexport)
+        updateScrollRanges();
+
+    const Overlay::Params p = overlayParams();
+    Overlay::CompareView view;
+    view.mode = compareMode();
+    view.splitFraction = splitFraction;
+    // The output always holds picture 2; the lens follows a pointer, which the output has not.
+    bool hide = false;
+    if (paintforexport) {
+        if (view.mode == Overlay::CompareMode::Lens)
+            view.mode = Overlay::CompareMode::Blend;
+    } else {
+        hide = notshowbild2 || spaceHeld;
+        view.marks = true;
+        view.lensInside = lensInside;
+        view.lensX = lensAt.x();
+        view.lensY = lensAt.y();
+    }
+    if (Status composed = Overlay::render(bit, Overlay::compute(p), di, di0, hide, view); !composed)
         return composed;
 
     // The composite onto the paint surface, unscaled; what does not fit is cut off.

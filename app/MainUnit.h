@@ -3,6 +3,8 @@
 // renders the view after every change.
 #pragma once
 
+#include "OverlayRenderer.h"
+#include "ParameterHistory.h"
 #include "Picture.h"
 
 #include <QImage>
@@ -10,6 +12,9 @@
 #include <QWidget>
 
 class FormStorage;
+class QAction;
+class QActionGroup;
+class QComboBox;
 class PaintBox;
 class QCheckBox;
 class QFileDialog;
@@ -57,6 +62,9 @@ public:
     QScrollBar *ScrollBar2;
     QFrame *ScrollBox1;
     PaintBox *PaintBox1;
+    QLabel *ansichtLabel;
+    QComboBox *AnsichtCombo;
+    QLabel *InfoLabel;
     QFileDialog *OpenDialog1;
     QFileDialog *SaveDialog1;
     QTimer *Timer1;
@@ -99,10 +107,39 @@ public:
     // Renders so far, for tests that count them.
     int renderCount = 0;
 
+    // The workspace's commands, with their shortcuts; also in the view's context menu.
+    QAction *fitAction;        // Ctrl+0
+    QAction *actualSizeAction; // Ctrl+1
+    QAction *resetAction;      // Ctrl+R, "Bild 2 zurücksetzen"
+    QAction *undoAction;       // Ctrl+Z
+    QAction *redoAction;       // Ctrl+Shift+Z, Ctrl+Y
+    QActionGroup *modeActions; // one per compare mode, keys 1 to 5 in the view
+
+    Overlay::CompareMode compareMode() const;
+    void setCompareMode(Overlay::CompareMode mode);
+    // Where the divider of the split view stands, as a fraction of the view's width.
+    double splitFraction = 0.5;
+
+    // The undo history of the seven parameter controls. `checkpoint` ends the step under
+    // way (nothing when nothing changed).
+    ParameterHistory history;
+    void checkpoint();
+    void undo();
+    void redo();
+    void fitView();
+    void zoomActualSize();
+    void resetPicture2();
+
+    // Loads dropped or named files: one file as picture 1 or picture 2, two as both.
+    void loadFiles(const QStringList &files, bool asPicture2);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -126,6 +163,48 @@ private:
     bool renderForExport();
     // Composes the view (or, in export mode, the output) into `bit` and shows it.
     Status render();
+    // The overlay parameters as the controls hold them, for the view or the output.
+    Overlay::Params overlayParams() const;
+    // Widens the scroll bars' ranges to where the drawn pictures reach.
+    void updateScrollRanges();
+
+    // The workspace: compare modes, the view's mouse and keys, undo.
+    void createWorkspace();
+    ParameterHistory::State parameterState() const;
+    // Writes all seven parameter controls and renders once.
+    void applyParameterState(const ParameterHistory::State &state);
+    // Runs `change`, which may write several controls, and renders once after it.
+    template <class Change> void renderOnce(Change change);
+    int renderHold = 0;
+    bool renderPending = false;
+
+    bool viewEvent(QEvent *event);
+    void viewMousePress(QMouseEvent *event);
+    void viewMouseMove(QMouseEvent *event);
+    void viewMouseRelease(QMouseEvent *event);
+    void viewWheel(QWheelEvent *event);
+    bool viewKeyPress(QKeyEvent *event);
+    bool viewKeyRelease(QKeyEvent *event);
+    void viewContextMenu(QContextMenuEvent *event);
+    void showPointer(QPointF at);
+    int dividerX() const;
+
+    enum class Gesture { None, Pan, Move2, Turn, Divider };
+    struct Drag {
+        Gesture gesture = Gesture::None;
+        QPointF start;
+        int scrollX = 0, scrollY = 0;
+        Extended xMove = 0, yMove = 0, angle = 0;
+        Overlay::Params params; // at the start, for turning
+        bool turning = false;   // the pointer has left the pivot far enough to give a direction
+        double startDirection = 0;
+    } drag;
+    QTimer *wheelBurst;
+    int wheelRemainder = 0;
+    bool arrowBurst = false;
+    bool spaceHeld = false;
+    bool lensInside = false;
+    QPoint lensAt;
 };
 
 extern TMainForm *MainForm;

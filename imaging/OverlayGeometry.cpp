@@ -1,5 +1,6 @@
 #include "OverlayGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,59 @@ Point landing(const Geometry &g, const Params &p, double sx, double sy)
     const double H2 = double(g.H2);
     return {double(g.px) + a * std::cos(theta) - (H2 - b) * std::sin(theta),
             double(g.py) + H2 - a * std::sin(theta) - (H2 - b) * std::cos(theta)};
+}
+
+std::optional<Point> pointOfPicture2(const Geometry &g, const Params &p, double x, double y)
+{
+    if (g.W2 == 0 || g.H2 == 0 || p.pw2 <= 0 || p.ph2 <= 0)
+        return std::nullopt;
+    // Undo the turn about the bottom-left corner, then the scale.
+    const double theta = double(p.phi) * std::numbers::pi / 180;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double dx = x - double(g.px), dy = y - double(g.py + g.H2);
+    // (dx, dy) = (a c - h s, -a s - h c) with h = H2 - b.
+    const double a = dx * c - dy * s;
+    const double h = -dx * s - dy * c;
+    const double b = double(g.H2) - h;
+    return Point{a * p.pw2 / double(g.W2), b * p.ph2 / double(g.H2)};
+}
+
+std::optional<Point> pointOfPicture1(const Geometry &g, const Params &p, double x, double y)
+{
+    if (g.W1 <= 0 || g.H1 <= 0)
+        return std::nullopt;
+    return Point{(x - double(g.ox)) * p.pw1 / double(g.W1),
+                 (y - double(g.oy)) * p.ph1 / double(g.H1)};
+}
+
+Extent drawnExtent(const Geometry &g, const Params &p)
+{
+    Extent e{double(g.ox), double(g.oy), double(g.ox + g.W1), double(g.oy + g.H1)};
+    if (g.W2 != 0 && g.H2 != 0) {
+        for (const auto &[sx, sy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+            const Point q = landing(g, p, double(sx) * p.pw2, double(sy) * p.ph2);
+            e.left = std::min(e.left, q.x);
+            e.right = std::max(e.right, q.x);
+            e.top = std::min(e.top, q.y);
+            e.bottom = std::max(e.bottom, q.y);
+        }
+    }
+    return e;
+}
+
+Shift2 shiftTurningAbout(const Geometry &g, const Params &p, double x, double y, Extended angle)
+{
+    // The corner that picture 2 turns about moves so that the offset from (x, y) to it turns
+    // by the change of angle: C' = P + R(delta) (C - P), counter-clockwise on the screen.
+    const double delta = double(angle - p.phi) * std::numbers::pi / 180;
+    const double c = std::cos(delta), s = std::sin(delta);
+    const double cx = double(g.px) - x, cy = double(g.py + g.H2) - y;
+    const double nx = x + cx * c + cy * s;
+    const double ny = y - cx * s + cy * c;
+    // Back from composite pixels to the shift's units (picture 1 at zoom 100).
+    const Extended scale = p.Z / 100;
+    return {(Extended(nx) - Extended(g.ox)) / scale,
+            (Extended(ny) - Extended(g.H2) - Extended(g.oy)) / scale};
 }
 
 } // namespace Overlay

@@ -6,6 +6,7 @@
 #include "Numeric.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Overlay {
 
@@ -49,5 +50,28 @@ struct Point {
     double x, y;
 };
 Point landing(const Geometry &g, const Params &p, double sx, double sy);
+
+// The inverse of `landing`: the point of picture 2 (its own pixels, y downward) that lands
+// on composite point (x, y). Nothing when picture 2 is drawn with no area.
+std::optional<Point> pointOfPicture2(const Geometry &g, const Params &p, double x, double y);
+
+// The point of picture 1 (its own pixels) under composite point (x, y). Nothing when
+// picture 1 is drawn with no area.
+std::optional<Point> pointOfPicture1(const Geometry &g, const Params &p, double x, double y);
+
+// The smallest rectangle around both drawn pictures, in composite pixels: left and top
+// inclusive, right and bottom exclusive.
+struct Extent {
+    double left, top, right, bottom;
+};
+Extent drawnExtent(const Geometry &g, const Params &p);
+
+// The shift of picture 2 (in the units of Params::XM and YM, unrounded) that, with its
+// angle changed from p.phi to `angle`, keeps the point of picture 2 on composite point
+// (x, y) where it is: picture 2 turns about that point.
+struct Shift2 {
+    Extended XM, YM;
+};
+Shift2 shiftTurningAbout(const Geometry &g, const Params &p, double x, double y, Extended angle);
 
 } // namespace Overlay

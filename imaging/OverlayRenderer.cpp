@@ -40,7 +40,7 @@ Status resize(QImage &bit, std::int64_t w, std::int64_t h)
 } // namespace
 
 Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Picture &picture2,
-              bool hidePicture2)
+              bool hidePicture2, const CompareView &)
 {
     if (Status sized = resize(bit, g.compositeW, g.compositeH); !sized)
         return sized;

@@ -157,12 +157,24 @@ bool SpinEdit::eventFilter(QObject *watched, QEvent *event)
                 stepDown();
                 return true;
             }
+        } else if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (m_windowKeys.contains(QKeySequence(key->keyCombination()))) {
+                event->ignore(); // not ours: the window's shortcut takes it
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut) {
             // Leaving the field: the typed value is limited and rewritten.
-            setValue(value());
+            finishEditing();
+            emit editingFinished();
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SpinEdit::finishEditing()
+{
+    setValue(value());
 }
 
 void SpinEdit::resizeEvent(QResizeEvent *)

@@ -6,6 +6,8 @@
 
 #include "SpinValue.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 class QLineEdit;
@@ -40,12 +42,21 @@ public:
     // the step changes; `note`, a sentence or more, goes between them.
     void setHelp(const QString &what, const QString &note = {});
 
+    // Limits a typed value and shows it in the control's format, as leaving the field does.
+    void finishEditing();
+
+    // Key combinations that belong to the window: the field lets its shortcuts have them
+    // instead of taking them as text editing keys (undo, redo, end of line).
+    void setWindowKeys(const QList<QKeySequence> &keys) { m_windowKeys = keys; }
+
     QLineEdit *lineEdit() const { return m_edit; }
     // The number format for reading and showing; the system's by default.
     void setLocale(const QLocale &locale);
 
 signals:
     void changed();
+    // The field lost the focus; a typed value has been limited and rewritten.
+    void editingFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,4 +74,5 @@ private:
     QLineEdit *m_edit;
     QToolButton *m_up;
     QToolButton *m_down;
+    QList<QKeySequence> m_windowKeys;
 };

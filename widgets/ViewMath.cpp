@@ -1,5 +1,6 @@
 #include "ViewMath.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -24,6 +25,39 @@ int blinkInterval(Extended milliseconds)
     if (milliseconds >= INT_MAX)
         return INT_MAX;
     return int(std::trunc(milliseconds));
+}
+
+std::int32_t wheelZoom(std::int32_t zoom, int notches, std::int32_t minZoom, std::int32_t maxZoom)
+{
+    Extended z = std::clamp(zoom, minZoom, maxZoom);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const Extended next = Numeric::roundEven(notches > 0 ? z * 1.25L : z / 1.25L);
+        z = notches > 0 ? std::max(next, z + 1) : std::min(next, z - 1);
+        z = std::clamp<Extended>(z, minZoom, maxZoom);
+    }
+    return std::int32_t(z);
+}
+
+std::int64_t anchoredScroll(std::int64_t scroll, double pointer, std::int64_t drawnOld,
+                            std::int64_t drawnNew)
+{
+    if (drawnOld <= 0)
+        return scroll;
+    const double at = (pointer + double(scroll)) / double(drawnOld);
+    return Numeric::roundEven(Extended(at * double(drawnNew) - pointer));
+}
+
+Range scrollRange(double extentLow, double extentHigh, std::int32_t viewSide, std::int32_t least)
+{
+    const auto fit = [](double v) {
+        return std::int32_t(std::clamp(v, double(INT32_MIN + 1), double(INT32_MAX - 1)));
+    };
+    Range r{-least, least};
+    if (std::isfinite(extentLow))
+        r.minimum = std::min(r.minimum, fit(std::floor(extentLow)));
+    if (std::isfinite(extentHigh))
+        r.maximum = std::max(r.maximum, fit(std::ceil(extentHigh) - double(viewSide)));
+    return r;
 }
 
 } // namespace ViewMath

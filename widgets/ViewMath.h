@@ -16,4 +16,27 @@ std::int32_t fitZoom(std::int32_t viewWidth, std::int32_t viewHeight, std::int32
 // milliseconds; 0 when the timer must not run (zero, negative or not a number).
 int blinkInterval(Extended milliseconds);
 
+// The global zoom after `notches` notches of the wheel, up positive: each notch up
+// multiplies by 1.25 and each down divides by it, rounded to the nearest integer (ties to
+// the even one) and changing by at least 1; limited to minZoom..maxZoom.
+std::int32_t wheelZoom(std::int32_t zoom, int notches, std::int32_t minZoom = 1,
+                       std::int32_t maxZoom = 30000);
+
+// The scroll position that keeps the point of picture 1 under `pointer` (view pixels from
+// the view's edge) in place when picture 1's drawn side changes from drawnOld to drawnNew
+// pixels. Picture 1 is drawn from -scroll on.
+std::int64_t anchoredScroll(std::int64_t scroll, double pointer, std::int64_t drawnOld,
+                            std::int64_t drawnNew);
+
+// The range of a scroll bar: at least -least to least, and wider where the drawn pictures
+// reach further, so that at the smallest position the leftmost drawn pixel (`extentLow`,
+// inclusive, at scroll position 0) sits at the view's edge and at the largest the
+// rightmost (`extentHigh`, exclusive) sits at the other edge.
+struct Range {
+    std::int32_t minimum, maximum;
+    bool operator==(const Range &) const = default;
+};
+Range scrollRange(double extentLow, double extentHigh, std::int32_t viewSide,
+                  std::int32_t least = 10000);
+
 } // namespace ViewMath
