@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -286,7 +287,11 @@ void TMainForm::addToolTips()
         {ScrollBar1, scrollTip(ScrollBar1, QStringLiteral("waagerecht"))},
         {ScrollBar2, scrollTip(ScrollBar2, QStringLiteral("senkrecht"))},
         {PaintBox1,
-         QStringLiteral("Bild 2 über Bild 1. Die Bildlaufleisten verschieben die Ansicht.")},
+         QStringLiteral("Bild 2 über Bild 1. Ziehen verschiebt die Ansicht, mit Umschalt Bild 2, "
+                        "mit Strg dreht es Bild 2; das Mausrad zoomt. Rechtsklick für mehr.")},
+        {AnsichtCombo,
+         QStringLiteral("Wie Bild 2 über Bild 1 gezeigt wird: überblendet, als Differenz, geteilt, "
+                        "als Schachbrett oder unter einer Lupe. In der Ansicht: Tasten 1 bis 5.")},
     };
     for (const auto &t : tips)
         t.control->setToolTip(t.tip);

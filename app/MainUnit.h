@@ -123,6 +123,7 @@ public:
     // The undo history of the seven parameter controls. `checkpoint` ends the step under
     // way (nothing when nothing changed).
     ParameterHistory history;
+    ParameterHistory::State parameterState() const;
     void checkpoint();
     void undo();
     void redo();
@@ -170,7 +171,9 @@ private:
 
     // The workspace: compare modes, the view's mouse and keys, undo.
     void createWorkspace();
-    ParameterHistory::State parameterState() const;
+    void AnsichtComboChange(QObject *sender);
+    // A typed edit or a burst of wheel notches has ended: one undo step.
+    void parameterEditFinished(QObject *sender);
     // Writes all seven parameter controls and renders once.
     void applyParameterState(const ParameterHistory::State &state);
     // Runs `change`, which may write several controls, and renders once after it.

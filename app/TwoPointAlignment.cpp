@@ -62,10 +62,8 @@ bool acceptDoubts(const TMainForm &form, const Landmarks &marks, AlignmentMath::
 {
     const SpinValue &zoom = form.Zoomed2->rules(), &compression = form.StauchYEd->rules();
     const QString doubts = AlignmentMath::plausibilityWarning(
-        marks, command,
-        {zoom.minValue, zoom.maxValue, compression.minValue, compression.maxValue});
-    return doubts.isEmpty() ||
-           askYesNo(doubts + QStringLiteral("\n\nTrotzdem übernehmen?"));
+        marks, command, {zoom.minValue, zoom.maxValue, compression.minValue, compression.maxValue});
+    return doubts.isEmpty() || askYesNo(doubts + QStringLiteral("\n\nTrotzdem übernehmen?"));
 }
 
 } // namespace

@@ -154,10 +154,8 @@ void TMainForm::createWorkspace()
     connect(modeActions, &QActionGroup::triggered, this, [this](QAction *a) {
         guarded([&] { setCompareMode(Overlay::CompareMode(a->data().toInt())); });
     });
-    connect(AnsichtCombo, &QComboBox::currentIndexChanged, this, [this] {
-        guarded(
-            [this] { setCompareMode(kModes[qBound(0, AnsichtCombo->currentIndex(), 4)].mode); });
-    });
+    connectHandler(AnsichtCombo, &QComboBox::currentIndexChanged, this,
+                   &TMainForm::AnsichtComboChange);
 
     // Shortcuts of the window that a focused number field would otherwise take; a typed
     // edit is one undo step, ended where the field loses the focus.
@@ -166,20 +164,30 @@ void TMainForm::createWorkspace()
         windowKeys += a->shortcuts();
     for (SpinEdit *e : {zoomed, Zoomed2, TransEd, StauchYEd, XmoveEd, YMoveEd, WinkelEd}) {
         e->setWindowKeys(windowKeys);
-        connect(e, &SpinEdit::editingFinished, this, [this] { checkpoint(); });
+        connectHandler(e, &SpinEdit::editingFinished, this, &TMainForm::parameterEditFinished);
     }
 
     wheelBurst = new QTimer(this);
     wheelBurst->setObjectName(QStringLiteral("wheelBurst"));
     wheelBurst->setSingleShot(true);
     wheelBurst->setInterval(kWheelBurstMs);
-    connect(wheelBurst, &QTimer::timeout, this, [this] { checkpoint(); });
+    connectHandler(wheelBurst, &QTimer::timeout, this, &TMainForm::parameterEditFinished);
 
     PaintBox1->setFocusPolicy(Qt::ClickFocus);
     PaintBox1->setMouseTracking(true);
     PaintBox1->setContextMenuPolicy(Qt::DefaultContextMenu);
     PaintBox1->installEventFilter(this);
     setAcceptDrops(true);
+}
+
+void TMainForm::AnsichtComboChange(QObject *)
+{
+    setCompareMode(kModes[qBound(0, AnsichtCombo->currentIndex(), 4)].mode);
+}
+
+void TMainForm::parameterEditFinished(QObject *)
+{
+    checkpoint();
 }
 
 Overlay::CompareMode TMainForm::compareMode() const
@@ -425,9 +433,10 @@ void TMainForm::viewMouseMove(QMouseEvent *event)
         delta = std::remainder(delta, 360.0);
         renderOnce([&] {
             WinkelEd->setValue(drag.angle + Extended(delta));
-            const Overlay::Shift2 shift =
-                Overlay::shiftTurningAbout(Overlay::compute(drag.params), drag.params,
-                                           drag.start.x(), drag.start.y(), WinkelEd->value());
+            // About the middle of the pixel where the drag began: that pixel stays.
+            const Overlay::Shift2 shift = Overlay::shiftTurningAbout(
+                Overlay::compute(drag.params), drag.params, std::floor(drag.start.x()) + 0.5,
+                std::floor(drag.start.y()) + 0.5, WinkelEd->value());
             XmoveEd->setValue(Numeric::roundEven(shift.XM));
             YMoveEd->setValue(Numeric::roundEven(shift.YM));
         });

@@ -3,6 +3,7 @@
 #include "GdiPlus.h"
 #include "HandlerGuard.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "MessageRecorder.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
@@ -28,57 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The windows as the program makes them, in a working directory of the test's own, with
-// message boxes recorded instead of shown.
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Zelvano", "Motivo").clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    }
-    void TearDown() override
-    {
-        Windows::destroy();
-        QDir::setCurrent(oldDir);
-    }
-
-    void writeStartPicture(const QString &name, int w, int h, QColor color)
-    {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(color);
-        ASSERT_TRUE(image.save(dir.filePath(name), "JPEG"));
-    }
-
-    void start()
-    {
-        Windows::create();
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    }
-
-    void typeInto(SpinEdit *e, const QString &text)
-    {
-        e->setFocus();
-        e->lineEdit()->selectAll();
-        QTest::keyClicks(e->lineEdit(), text);
-    }
-
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Message &m : messages)
-            t << m.text;
-        return t;
-    }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageRecorder recorder;
-    QList<Message> &messages = recorder.messages;
-};
 
 TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem)
 {
@@ -370,18 +320,6 @@ TEST_F(MainWindow, BlinkingTogglesPicture2AndFollowsTheInterval)
     typeInto(MainForm->MilliSekEd, "30");
     EXPECT_TRUE(MainForm->Timer1->isActive());
     EXPECT_EQ(MainForm->Timer1->interval(), 30);
-}
-
-TEST_F(MainWindow, UntickingWhileHiddenLeavesPicture2Hidden)
-{
-    start();
-    MainForm->EinAusblendenCheck->click();
-    MainForm->Timer1Timer(MainForm->Timer1);
-    ASSERT_TRUE(MainForm->notshowbild2);
-    MainForm->EinAusblendenCheck->click();
-    EXPECT_FALSE(MainForm->Timer1->isActive());
-    QTest::qWait(250);
-    EXPECT_TRUE(MainForm->notshowbild2);
 }
 
 TEST_F(MainWindow, CancelledOpenDialogChangesNothing)

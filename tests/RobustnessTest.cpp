@@ -243,8 +243,11 @@ protected:
                 expectRendered(renderCount, bar->value() != value,
                                "key " + QString::number(key, 16) + " on " + bar->objectName());
             }
-            EXPECT_TRUE(MainForm->ScrollBar1->value() >= -10000 &&
-                        MainForm->ScrollBar1->value() <= 10000);
+            for (QScrollBar *bar : {MainForm->ScrollBar1, MainForm->ScrollBar2}) {
+                EXPECT_LE(bar->minimum(), -10000);
+                EXPECT_GE(bar->maximum(), 10000);
+                EXPECT_TRUE(bar->value() >= bar->minimum() && bar->value() <= bar->maximum());
+            }
 
             // Blinking at whatever interval was typed last, for a few ticks.
             if (round % 3 == 2) {

@@ -1,0 +1,444 @@
+// The comparing workspace, driven as a user drives it: the wheel, drags with and without
+// Shift and Ctrl, keys in the view, the window's shortcuts also from a number field, undo
+// and redo, the compare mode choice, the pointer readout, dropped files, the scroll bars'
+// reach and the blink box.
+#include "MainWindowFixture.h"
+#include "PaintBox.h"
+#include "RandFUnit.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace {
+
+// The start pictures' colours, through JPEG.
+bool isRed(QRgb c)
+{
+    return qRed(c) > 240 && qGreen(c) < 20 && qBlue(c) < 20;
+}
+bool isBlue(QRgb c)
+{
+    return qBlue(c) > 240 && qRed(c) < 20 && qGreen(c) < 20;
+}
+
+class Workspace : public MainWindow {
+protected:
+    // Picture 1 blue, picture 2 red and smaller, both at 100 %, picture 2 opaque.
+    void startWithPictures(int w1 = 400, int h1 = 200, int w2 = 100, int h2 = 50)
+    {
+        writeStartPicture("bild1.jpg", w1, h1, Qt::blue);
+        writeStartPicture("bild2.jpg", w2, h2, Qt::red);
+        start();
+        MainForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        MainForm->zoomed->setValue(100);
+        MainForm->TransEd->setValue(0);
+        MainForm->history.reset(MainForm->parameterState());
+    }
+
+    PaintBox *view() const { return MainForm->PaintBox1; }
+    QRgb viewPixel(int x, int y) const { return view()->canvas().pixel(x, y); }
+    int xMove() const { return MainForm->XmoveEd->asInteger(); }
+    int yMove() const { return MainForm->YMoveEd->asInteger(); }
+    QString readout() const { return MainForm->InfoLabel->text().section('\n', 0, 0); }
+
+    void wheel(QPoint at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWheelEvent e(QPointF(at), QPointF(view()->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view(), &e);
+    }
+
+    // A left drag in the view in a few steps, with the modifiers held at the press.
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4)
+    {
+        QTest::mousePress(view(), Qt::LeftButton, mods, from);
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(view(), from + (to - from) * i / steps);
+        QTest::mouseRelease(view(), Qt::LeftButton, mods, to);
+    }
+
+    void hover(QPoint at) { QTest::mouseMove(view(), at); }
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget *to = nullptr)
+    {
+        QTest::keyClick(to ? to : view(), Qt::Key(k), mods);
+    }
+
+    void dropFiles(const QStringList &files, QPoint inView)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        const QPointF at = view()->mapTo(MainForm, inView);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MainForm, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MainForm, &drop);
+    }
+};
+
+TEST_F(Workspace, ModeChoiceSitsInThePanelAndFollowsTheDigitKeys)
+{
+    startWithPictures();
+    auto *combo = MainForm->findChild<QComboBox *>("AnsichtCombo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->geometry(), QRect(264, 166, 121, 21));
+    const QStringList items = {"Überblenden", "Differenz", "Teilung", "Schachbrett", "Lupe"};
+    ASSERT_EQ(combo->count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(combo->itemText(i), items[i]);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    auto *label = MainForm->findChild<QLabel *>("ansichtLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Ansicht:");
+    EXPECT_EQ(label->x(), 199);
+    EXPECT_EQ(MainForm->findChild<QLabel *>("InfoLabel")->geometry(), QRect(392, 160, 257, 31));
+
+    view()->setFocus();
+    const struct {
+        int key;
+        Overlay::CompareMode mode;
+    } keys[] = {{Qt::Key_2, Overlay::CompareMode::Difference},
+                {Qt::Key_3, Overlay::CompareMode::Split},
+                {Qt::Key_4, Overlay::CompareMode::Checker},
+                {Qt::Key_5, Overlay::CompareMode::Lens},
+                {Qt::Key_1, Overlay::CompareMode::Blend}};
+    for (const auto &k : keys) {
+        const int renders = MainForm->renderCount;
+        key(k.key);
+        EXPECT_EQ(MainForm->compareMode(), k.mode) << k.key;
+        EXPECT_EQ(combo->currentText(), items[int(k.mode)]);
+        EXPECT_EQ(MainForm->renderCount, renders + 1);
+    }
+    // In a number field a digit is typed, not a mode.
+    typeInto(MainForm->TransEd, "3");
+    EXPECT_EQ(MainForm->compareMode(), Overlay::CompareMode::Blend);
+    EXPECT_EQ(MainForm->TransEd->text(), "3");
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(MainForm->compareMode(), Overlay::CompareMode::Split);
+    EXPECT_TRUE(MainForm->modeActions->actions().at(2)->isChecked());
+}
+
+TEST_F(Workspace, TheWheelZoomsAboutThePointer)
+{
+    startWithPictures(2000, 1000);
+    const QPoint at(300, 120);
+    hover(at);
+    const QString before = readout();
+    const int renders = MainForm->renderCount;
+    wheel(at, 120);
+    EXPECT_EQ(MainForm->zoomed->text(), "125");
+    EXPECT_EQ(MainForm->renderCount, renders + 1);
+    hover(at);
+    EXPECT_EQ(readout().section("   ", 0, 0), before.section("   ", 0, 0));
+    wheel(at, -240); // two notches down
+    EXPECT_EQ(MainForm->zoomed->text(), "80");
+    hover(at);
+    EXPECT_EQ(readout().section("   ", 0, 0), before.section("   ", 0, 0));
+    // Half notches of a fine wheel add up.
+    wheel(at, 60);
+    EXPECT_EQ(MainForm->zoomed->text(), "80");
+    wheel(at, 60);
+    EXPECT_EQ(MainForm->zoomed->text(), "100");
+}
+
+TEST_F(Workspace, DragsPanMoveAndTurn)
+{
+    startWithPictures();
+    // A plain drag pans: the pictures follow the pointer.
+    drag({100, 100}, {130, 80});
+    EXPECT_EQ(MainForm->ScrollBar1->value(), -30);
+    EXPECT_EQ(MainForm->ScrollBar2->value(), 20);
+    EXPECT_EQ(viewPixel(20, 10), qRgb(255, 255, 255));
+    EXPECT_TRUE(isRed(viewPixel(40, 10)));
+
+    // Shift moves picture 2 by the drag over the zoom.
+    MainForm->zoomed->setValue(50);
+    drag({100, 100}, {140, 80}, Qt::ShiftModifier);
+    EXPECT_EQ(xMove(), 80);
+    EXPECT_EQ(yMove(), -40);
+
+    // Ctrl turns picture 2 about the point where the drag began: the pixel of picture 2
+    // there stays.
+    MainForm->ScrollBar1->setValue(0);
+    MainForm->ScrollBar2->setValue(0);
+    MainForm->zoomed->setValue(100);
+    MainForm->XmoveEd->setValue(0);
+    MainForm->YMoveEd->setValue(0);
+    const QPoint pivot(60, 30);
+    hover(pivot);
+    const QString under = readout().section("   ", 1);
+    ASSERT_NE(under, "Bild 2: \u2013");
+    // Out to the right, which sets the direction to turn from, then round to below: a
+    // quarter turn clockwise.
+    QTest::mousePress(view(), Qt::LeftButton, Qt::ControlModifier, pivot);
+    QTest::mouseMove(view(), pivot + QPoint(40, 0));
+    EXPECT_EQ(MainForm->WinkelEd->value(), 0);
+    QTest::mouseMove(view(), pivot + QPoint(30, 30));
+    QTest::mouseMove(view(), pivot + QPoint(0, 40));
+    QTest::mouseRelease(view(), Qt::LeftButton, Qt::ControlModifier, pivot + QPoint(0, 40));
+    EXPECT_NEAR(MainForm->WinkelEd->value(), -90, 0.01);
+    EXPECT_EQ(xMove(), 41); // about the middle of pixel (60, 30)
+    EXPECT_EQ(yMove(), -80);
+    hover({1, 1});
+    hover(pivot);
+    EXPECT_EQ(readout().section("   ", 1), under) << readout().toStdString();
+}
+
+TEST_F(Workspace, ArrowKeysMovePicture2AndSpaceHidesItWhileHeld)
+{
+    startWithPictures();
+    view()->setFocus();
+    const int renders = MainForm->renderCount;
+    key(Qt::Key_Right);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    key(Qt::Key_Up);
+    EXPECT_EQ(xMove(), -9);
+    EXPECT_EQ(yMove(), 9);
+    EXPECT_EQ(MainForm->renderCount, renders + 4);
+
+    MainForm->XmoveEd->setValue(0);
+    MainForm->YMoveEd->setValue(0);
+    EXPECT_TRUE(isRed(viewPixel(10, 10)));
+    QTest::keyPress(view(), Qt::Key_Space);
+    EXPECT_TRUE(isBlue(viewPixel(10, 10)));
+    QTest::keyRelease(view(), Qt::Key_Space);
+    EXPECT_TRUE(isRed(viewPixel(10, 10)));
+}
+
+TEST_F(Workspace, ShortcutsWorkWhereverTheFocusIs)
+{
+    startWithPictures();
+    MainForm->Zoomed2->setValue(150);
+    MainForm->StauchYEd->setValue(80);
+    MainForm->WinkelEd->setValue(12.5L);
+    MainForm->XmoveEd->setValue(7);
+    MainForm->YMoveEd->setValue(-3);
+    MainForm->ScrollBar1->setValue(200);
+    typeInto(MainForm->TransEd, "40");
+    QWidget *field = MainForm->TransEd->lineEdit();
+    ASSERT_TRUE(field->hasFocus());
+
+    int renders = MainForm->renderCount;
+    key(Qt::Key_R, Qt::ControlModifier, field);
+    EXPECT_EQ(MainForm->renderCount, renders + 1);
+    for (SpinEdit *e : {MainForm->Zoomed2, MainForm->StauchYEd})
+        EXPECT_EQ(e->value(), 100);
+    for (SpinEdit *e : {MainForm->WinkelEd, MainForm->XmoveEd, MainForm->YMoveEd})
+        EXPECT_EQ(e->value(), 0);
+    EXPECT_EQ(MainForm->TransEd->text(), "40"); // the field kept its text
+
+    key(Qt::Key_1, Qt::ControlModifier, field);
+    EXPECT_EQ(MainForm->zoomed->value(), 100);
+    key(Qt::Key_0, Qt::ControlModifier, field);
+    EXPECT_EQ(MainForm->zoomed->value(), 136); // 640 x 273 over 400 x 200
+    EXPECT_EQ(MainForm->ScrollBar1->value(), 0);
+    EXPECT_EQ(MainForm->ScrollBar2->value(), 0);
+}
+
+TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
+{
+    startWithPictures();
+    const auto state = [] { return MainForm->parameterState(); };
+    const ParameterHistory::State start = state();
+
+    // A drag of many moves is one step.
+    drag({100, 100}, {150, 120}, Qt::ShiftModifier, 10);
+    const ParameterHistory::State dragged = state();
+    // A burst of wheel notches is one step.
+    wheel({50, 50}, 120);
+    wheel({50, 50}, 120);
+    wheel({50, 50}, 120);
+    const ParameterHistory::State wheeled = state();
+    QTest::qWait(600); // the burst ends
+    // An edit typed until the field loses the focus is one step; undo in the field ends
+    // the edit first, as leaving it would.
+    typeInto(MainForm->WinkelEd, "1");
+    QTest::keyClicks(MainForm->WinkelEd->lineEdit(), "5");
+    const QWidget *field = MainForm->WinkelEd->lineEdit();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(MainForm->WinkelEd->text(), "15");
+    key(Qt::Key_Z, Qt::ControlModifier, MainForm->WinkelEd->lineEdit());
+    EXPECT_EQ(state(), wheeled);
+    EXPECT_EQ(MainForm->WinkelEd->text(), "0.00");
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), dragged);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), start);
+    key(Qt::Key_Z, Qt::ControlModifier); // nothing more to undo
+    EXPECT_EQ(state(), start);
+
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(state(), dragged);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state(), wheeled);
+    const int renders = MainForm->renderCount;
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->WinkelEd->value(), 15);
+    EXPECT_EQ(MainForm->renderCount, renders + 1); // seven controls, one render
+
+    // The reset is one step.
+    view()->setFocus();
+    key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->WinkelEd->value(), 0);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->WinkelEd->value(), 15);
+    EXPECT_EQ(MainForm->XmoveEd->value(), dragged[4]);
+}
+
+TEST_F(Workspace, TheSplitDividerIsDraggedAndKeepsItsFractionOnResize)
+{
+    startWithPictures();
+    MainForm->setCompareMode(Overlay::CompareMode::Split);
+    const int w = view()->width();
+    drag({w / 2 + 4, 50}, {w / 4, 60});
+    EXPECT_NEAR(MainForm->splitFraction, 0.25, 0.01);
+    EXPECT_EQ(MainForm->ScrollBar1->value(), 0); // the divider, not the view, moved
+    drag({w / 2, 50}, {w / 2 + 20, 50});         // away from the divider: a pan
+    EXPECT_EQ(MainForm->ScrollBar1->value(), -20);
+    MainForm->resize(MainForm->width() + 200, MainForm->height());
+    EXPECT_NEAR(MainForm->splitFraction, 0.25, 0.01);
+}
+
+TEST_F(Workspace, TheReadoutNamesThePixelOfEachPictureUnderThePointer)
+{
+    startWithPictures();
+    MainForm->XmoveEd->setValue(50);
+    hover({60, 20});
+    EXPECT_EQ(readout(), "Bild 1: 60, 20   Bild 2: 10, 20");
+    hover({20, 100});
+    EXPECT_EQ(readout(), "Bild 1: 20, 100   Bild 2: \u2013");
+    MainForm->zoomed->setValue(200);
+    MainForm->ScrollBar1->setValue(-600);
+    hover({500, 250});
+    EXPECT_EQ(readout(), "Bild 1: \u2013   Bild 2: \u2013");
+    hover({621, 41});
+    EXPECT_EQ(readout(), "Bild 1: 10, 20   Bild 2: \u2013");
+    EXPECT_EQ(MainForm->InfoLabel->text().count('\n'), 1); // the second line is kept free
+}
+
+TEST_F(Workspace, DroppedFilesLoadByWhereAndHowMany)
+{
+    startWithPictures();
+    const auto write = [&](const char *name, int w, QColor c) {
+        writeStartPicture(name, w, 30, c);
+        return dir.filePath(name);
+    };
+    const QString a = write("a.jpg", 31, Qt::green), b = write("b.jpg", 32, Qt::green),
+                  c = write("c.jpg", 33, Qt::green), d = write("d.jpg", 34, Qt::green);
+    const int w = view()->width();
+    dropFiles({a}, {w / 4, 50});
+    EXPECT_EQ(MainForm->di.width(), 31);
+    EXPECT_EQ(MainForm->di0.width(), 100);
+    dropFiles({b}, {3 * w / 4, 50});
+    EXPECT_EQ(MainForm->di.width(), 31);
+    EXPECT_EQ(MainForm->di0.width(), 32);
+    dropFiles({c, d}, {3 * w / 4, 50});
+    EXPECT_EQ(MainForm->di.width(), 33);
+    EXPECT_EQ(MainForm->di0.width(), 34);
+
+    messages.clear();
+    QFile broken(dir.filePath("kaputt.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("kein Bild");
+    broken.close();
+    dropFiles({broken.fileName()}, {w / 4, 50});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, "Konnte das Bild nicht laden.");
+    EXPECT_EQ(MainForm->di.width(), 33);
+    dropFiles({a, b, c}, {w / 4, 50});
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].text.contains("höchstens zwei"));
+    EXPECT_EQ(MainForm->di.width(), 33);
+}
+
+TEST_F(Workspace, ScrollBarsReachTheFarEdgesAndStartAtZeroForANewPicture1)
+{
+    startWithPictures(20000, 300);
+    const int viewW = view()->width();
+    EXPECT_EQ(MainForm->ScrollBar1->maximum(), 20000 - viewW);
+    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -10000);
+    EXPECT_EQ(MainForm->ScrollBar2->maximum(), 10000);
+    MainForm->ScrollBar1->setValue(20000 - viewW);
+    EXPECT_TRUE(isBlue(viewPixel(viewW - 1, 150))); // picture 1's last column
+    MainForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(MainForm->ScrollBar1->value(), 20000 - viewW - 10);
+    // Picture 2 moved far left widens the other end.
+    MainForm->XmoveEd->setValue(-30000);
+    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -30000);
+    MainForm->ScrollBar2->setValue(-500);
+    MainForm->LadeBild(dir.filePath("bild2.jpg"));
+    EXPECT_EQ(MainForm->ScrollBar1->value(), 0);
+    EXPECT_EQ(MainForm->ScrollBar2->value(), 0);
+}
+
+TEST_F(Workspace, BlinkingOffShowsPicture2AndTheOutputAlwaysHoldsIt)
+{
+    startWithPictures();
+    MainForm->EinAusblendenCheck->click();
+    MainForm->Timer1Timer(MainForm->Timer1);
+    ASSERT_TRUE(MainForm->notshowbild2);
+    EXPECT_TRUE(isBlue(viewPixel(10, 10)));
+    MainForm->EinAusblendenCheck->click();
+    EXPECT_FALSE(MainForm->Timer1->isActive());
+    EXPECT_FALSE(MainForm->notshowbild2);
+    EXPECT_TRUE(isRed(viewPixel(10, 10)));
+
+    // Saved while the blink has picture 2 hidden: the file holds it.
+    MainForm->EinAusblendenCheck->click();
+    MainForm->Timer1Timer(MainForm->Timer1);
+    ASSERT_TRUE(MainForm->notshowbild2);
+    MainForm->Timer1->stop();
+    const QString target = dir.filePath("ergebnis.bmp");
+    QTimer::singleShot(50, [] { RandForm->BitBtn1->click(); });
+    QTimer::singleShot(300, [&] {
+        auto *name = MainForm->SaveDialog1->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(target);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    MainForm->BildSpeichernBtn->click();
+    const QImage saved(target);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_TRUE(isRed(saved.pixel(10, 10)));
+}
+
+TEST_F(Workspace, TheContextMenuOffersModesViewCommandsAndUndoWithTheirKeys)
+{
+    startWithPictures();
+    QStringList seen;
+    QTimer::singleShot(100, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                seen << a->text() + " | " + a->shortcut().toString();
+        menu->close();
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, {50, 50}, view()->mapToGlobal(QPoint(50, 50)));
+    QApplication::sendEvent(view(), &e);
+    EXPECT_EQ(seen, QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3",
+                                 "Schachbrett | 4", "Lupe | 5", "Einpassen | Ctrl+0",
+                                 "Zoom 100 % | Ctrl+1", "Bild 2 zurücksetzen | Ctrl+R",
+                                 "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
+}
+
+} // namespace
