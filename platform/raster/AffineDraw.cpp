@@ -555,9 +555,13 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         const double eb[4] = {(ub0 - x0) * su, (x1 - ub0) * su, (vb0 - y0) * sv, (y1 - vb0) * sv};
         double lo = clip.left + 0.5, hi = clip.right + 0.5;
         double innerLo = lo, innerHi = hi;
+        // Where the row's inner pixels would start on the whole surface: the sample
+        // positions step from there, so that neither the clip nor the runs move them.
+        double anchorLo = 0.5, anchorHi = std::numeric_limits<double>::infinity();
         for (int e = 0; e < 4; ++e) {
             limitSpan(ea[e], eb[e], -0.5, lo, hi);
             limitSpan(ea[e], eb[e], 0.5, innerLo, innerHi);
+            limitSpan(ea[e], eb[e], 0.5, anchorLo, anchorHi);
         }
         if (lo > hi)
             continue;
@@ -569,11 +573,11 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
             innerLast = std::min(last, int(std::floor(innerHi - 0.5)));
         }
         auto *line = surface.row(Y);
-        // Source position in 1/65536 pixels at the first inner pixel; parts of the row
-        // step on from it, so that a pixel samples alike whichever part it lies in.
+        // Source position in 1/65536 pixels at the anchor; the spans step on from it.
         constexpr double kOne = 65536;
-        const std::int64_t innerU = std::llround((ua * (innerFirst + 0.5) + ub0 - 0.5) * kOne);
-        const std::int64_t innerV = std::llround((va * (innerFirst + 0.5) + vb0 - 0.5) * kOne);
+        const int anchor = int(std::clamp(std::ceil(anchorLo - 0.5), 0.0, double(innerFirst)));
+        const std::int64_t anchorU = std::llround((ua * (anchor + 0.5) + ub0 - 0.5) * kOne);
+        const std::int64_t anchorV = std::llround((va * (anchor + 0.5) + vb0 - 0.5) * kOne);
         const std::int64_t dU = std::llround(ua * kOne), dV = std::llround(va * kOne);
         // Columns from..to of the row: edge pixels one by one, the inner ones as a span.
         const auto drawPart = [&](int from, int to) {
@@ -586,8 +590,8 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
                 span.line = line;
                 span.first = X;
                 span.last = spanLast;
-                span.U = innerU + (X - innerFirst) * dU;
-                span.V = innerV + (X - innerFirst) * dV;
+                span.U = anchorU + std::int64_t(X - anchor) * dU;
+                span.V = anchorV + std::int64_t(X - anchor) * dV;
                 span.dU = dU;
                 span.dV = dV;
                 span.loU = std::int64_t(minX) << 16, span.hiU = std::int64_t(maxX) << 16;

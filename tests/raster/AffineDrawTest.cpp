@@ -24,9 +24,10 @@ using Raster::SourceRect;
 // The kernel mixes with 8-bit weights, truncating after each of its three mixes (two
 // bilinear steps and the blend), truncates the sample fractions to 1/256, steps positions
 // in 1/65536 pixels and rounds the blend weight to 1/256: each truncation can cost up to
-// a level, the quantised weights up to one more between them. The worst error measured is
-// 4.65 levels a channel over the 5000 random drawings below (4.84 over 20000; 2.5 over
-// the named cases); the tests print it. 5 is just above.
+// a level, the quantised weights up to one more between them (the difference adds no
+// rounding of its own). The worst error measured is 4.74 levels a channel over the 5000
+// random drawings below (4.84 over 20000 blends alone; 2.5 over the named cases); the
+// tests print it. 5 is just above.
 constexpr double kTolerance = 5;
 
 double worstError = 0; // over all comparisons, for the record
@@ -385,9 +386,10 @@ TEST(AffineDraw, WideVectorPathMatchesThePlainOne)
 
 namespace {
 
-// Drawing into complementary shapes, one after the other, gives what one drawing gives:
-// the parts of a row step their sample point on from the same start. The plain path is
-// exact; the wide one groups the pixels of a part otherwise and may differ by a level.
+// Drawing into complementary shapes (checker tiles, or the two sides of a clip's edge),
+// one after the other, gives what one drawing gives: the parts of a row step their sample
+// point on from the same start. The plain path is exact; the wide one groups the pixels
+// of a part otherwise and may differ by a level.
 TEST(AffineDraw, ComplementaryRunsMatchOneDrawing)
 {
     Rng rng(35);
@@ -409,9 +411,16 @@ TEST(AffineDraw, ComplementaryRunsMatchOneDrawing)
             parts.view.pixels = parts.memory.data();
             const Rect clip{0, 0, w, h};
             Raster::drawAffine(whole.view, clip, pic.view, r, t, opacity, adjust, op);
-            for (const bool odd : {false, true}) {
-                const Raster::CheckerRuns runs(tile, odd);
-                Raster::drawAffine(parts.view, clip, pic.view, r, t, opacity, adjust, op, &runs);
+            if (trial % 2) {
+                for (const bool odd : {false, true}) {
+                    const Raster::CheckerRuns runs(tile, odd);
+                    Raster::drawAffine(parts.view, clip, pic.view, r, t, opacity, adjust, op,
+                                       &runs);
+                }
+            } else {
+                const int split = uniform(rng, 0, w);
+                for (const Rect &side : {Rect{0, 0, split, h}, Rect{split, 0, w - split, h}})
+                    Raster::drawAffine(parts.view, side, pic.view, r, t, opacity, adjust, op);
             }
             for (std::size_t i = 0; i < whole.memory.size(); ++i)
                 for (int ch = 0; ch < 3; ++ch)
