@@ -195,43 +195,15 @@ GpStatus GdipSetCompositingMode(GpGraphics *graphics, CompositingMode mode)
     return Ok;
 }
 
-GpStatus GdipGetCompositingMode(GpGraphics *graphics, CompositingMode *mode)
-{
-    if (!graphics || !mode)
-        return InvalidParameter;
-    *mode = graphics->compositing;
-    return Ok;
-}
-
 GpStatus GdipSetClipRectI(GpGraphics *graphics, int x, int y, int width, int height,
                           CombineMode mode)
 {
     if (const GpStatus s = injected("GdipSetClipRectI"))
         return s;
-    if (!graphics || (mode != CombineModeReplace && mode != CombineModeIntersect))
+    if (!graphics || mode != CombineModeReplace)
         return InvalidParameter;
-    Raster::Rect r{x, y, std::max(width, 0), std::max(height, 0)};
-    if (mode == CombineModeIntersect && graphics->clipped) {
-        const Raster::Rect &c = graphics->clip;
-        const std::int64_t left = std::max(r.x, c.x), top = std::max(r.y, c.y);
-        const std::int64_t right = std::min(r.x + r.w, c.x + c.w);
-        const std::int64_t bottom = std::min(r.y + r.h, c.y + c.h);
-        r = {left, top, std::max<std::int64_t>(right - left, 0),
-             std::max<std::int64_t>(bottom - top, 0)};
-    }
     graphics->clipped = true;
-    graphics->clip = r;
-    return Ok;
-}
-
-GpStatus GdipResetClip(GpGraphics *graphics)
-{
-    if (const GpStatus s = injected("GdipResetClip"))
-        return s;
-    if (!graphics)
-        return InvalidParameter;
-    graphics->clipped = false;
-    graphics->runs = nullptr;
+    graphics->clip = Raster::Rect{x, y, std::max(width, 0), std::max(height, 0)};
     return Ok;
 }
 

@@ -44,7 +44,7 @@ enum SmoothingMode { SmoothingModeDefault = 0, SmoothingModeAntiAlias = 4 };
 enum ColorAdjustType { ColorAdjustTypeDefault = 0, ColorAdjustTypeBitmap = 1 };
 enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0 };
 enum GpUnit { UnitPixel = 2 };
-enum CombineMode { CombineModeReplace = 0, CombineModeIntersect = 1 };
+enum CombineMode { CombineModeReplace = 0 };
 // SourceOver as the layer has it; Difference is ours: each channel becomes |d - c|, mixed
 // into the destination d by the alpha like SourceOver.
 enum CompositingMode { CompositingModeSourceOver = 0, CompositingModeDifference = 0x100 };
@@ -85,14 +85,12 @@ GpStatus GdipDeleteGraphics(GpGraphics *graphics);
 GpStatus GdipSetSmoothingMode(GpGraphics *graphics, SmoothingMode mode);
 GpStatus GdipGetSmoothingMode(GpGraphics *graphics, SmoothingMode *mode);
 GpStatus GdipSetCompositingMode(GpGraphics *graphics, CompositingMode mode);
-GpStatus GdipGetCompositingMode(GpGraphics *graphics, CompositingMode *mode);
 
-// The clip in device pixels (ours takes no account of the world transform: set it with the
-// identity in place). Replace sets it, Intersect narrows the one there is; a negative or
-// empty size clips everything away. Reset clips to the device again and drops the runs.
+// The clip rectangle in device pixels (ours takes no account of the world transform: set
+// it with the identity in place); only Replace is taken. A negative or empty size clips
+// everything away.
 GpStatus GdipSetClipRectI(GpGraphics *graphics, int x, int y, int width, int height,
                           CombineMode mode);
-GpStatus GdipResetClip(GpGraphics *graphics);
 // Ours: drawing also keeps to `runs` (nil: no runs), which must outlive their use.
 GpStatus GdipSetClipRuns(GpGraphics *graphics, const Raster::RowRuns *runs);
 

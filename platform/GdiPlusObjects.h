@@ -119,7 +119,6 @@ public:
     {
         checkStatus(GdipSetClipRuns(m_graphics.get(), &runs));
     }
-    void resetClip() { checkStatus(GdipResetClip(m_graphics.get())); }
     // The source rectangle of `bitmap`, in its pixels, into the destination rectangle
     // through the world transform.
     void drawImage(const Bitmap &bitmap, RectF dest, RectF source, const Opacity &attributes)
