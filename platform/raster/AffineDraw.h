@@ -48,9 +48,10 @@ enum class Compose { Over, Difference };
 // pixels, 0, 1); rows more than a pixel above or below the mapped rectangle are left
 // alone. Pixels wholly inside step their sample point in 1/65536 picture pixels.
 //
-// A pixel drawn within runs comes out as it would without them, so drawing a picture into
-// complementary runs matches drawing it once; only where the processor's wide vector path
-// groups the pixels of a run otherwise may a channel differ by a level.
+// A pixel drawn within a clip rectangle or runs comes out as it would on the whole
+// surface, so drawing a picture into complementary parts matches drawing it once; only
+// where the processor's wide vector path groups the pixels of a part otherwise may a
+// channel differ by a level.
 //
 // Returns false when the transform cannot be inverted (nothing is drawn).
 bool drawAffine(const Surface &surface, const Rect &clip, const PixelView &picture,
