@@ -351,7 +351,7 @@ bool TMainForm::viewEvent(QEvent *event)
 
 int TMainForm::dividerX() const
 {
-    return int(std::lround(splitFraction * PaintBox1->width()));
+    return Overlay::dividerColumn(splitFraction, PaintBox1->width());
 }
 
 void TMainForm::viewMousePress(QMouseEvent *event)

@@ -1,7 +1,9 @@
 // One render of the overlay view against the same composition done by Qt's painter:
 // views of 640 x 273 and 1920 x 1080, pictures of 1000 x 750 and 6000 x 4000, global zoom
 // fit, 100 %, 400 % and 30000 %, zoom of picture 2 at 110 %, angle 7 degrees,
-// transparency 50 %.
+// transparency 50 %. The same renders in each compare mode other than blending, as the
+// screen shows them (the divider in the middle, the lens at the view's centre, marks on),
+// to set beside the blending ones.
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "ViewMath.h"
@@ -75,6 +77,27 @@ void BM_Motivo(benchmark::State &state)
     }
 }
 
+void BM_MotivoMode(benchmark::State &state)
+{
+    const int viewW = int(state.range(0)), viewH = int(state.range(1));
+    const Overlay::Params p = params(viewW, viewH, int(state.range(2)), int(state.range(3)));
+    const TestPicture &pic = picture(int(state.range(2)));
+    Overlay::CompareView view;
+    view.mode = Overlay::CompareMode(state.range(4));
+    view.splitFraction = 0.5;
+    view.lensInside = true;
+    view.lensX = viewW / 2;
+    view.lensY = viewH / 2;
+    view.marks = true;
+    QImage bit;
+    for (auto _ : state) {
+        const Status rendered =
+            Overlay::render(bit, Overlay::compute(p), pic.record, pic.record, false, view);
+        benchmark::DoNotOptimize(rendered.ok());
+        benchmark::DoNotOptimize(bit.constBits());
+    }
+}
+
 void BM_QPainter(benchmark::State &state)
 {
     const int viewW = int(state.range(0)), viewH = int(state.range(1));
@@ -109,7 +132,21 @@ void cases(benchmark::internal::Benchmark *b)
     b->ArgNames({"viewW", "viewH", "picW", "zoom"})->Unit(benchmark::kMillisecond);
 }
 
+// The modes after blending, in their order: difference, split, checker, lens.
+void modeCases(benchmark::internal::Benchmark *b)
+{
+    for (const auto &[w, h] : {std::pair{640, 273}, {1920, 1080}})
+        for (const int pic : {1000, 6000})
+            for (const int zoom : {0, 100, 400, 30000})
+                for (const auto mode :
+                     {Overlay::CompareMode::Difference, Overlay::CompareMode::Split,
+                      Overlay::CompareMode::Checker, Overlay::CompareMode::Lens})
+                    b->Args({w, h, pic, zoom, int(mode)});
+    b->ArgNames({"viewW", "viewH", "picW", "zoom", "mode"})->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_Motivo)->Apply(cases);
+BENCHMARK(BM_MotivoMode)->Apply(modeCases);
 BENCHMARK(BM_QPainter)->Apply(cases);
 
 } // namespace

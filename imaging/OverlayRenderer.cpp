@@ -2,10 +2,13 @@
 
 #include "DrawDib.h"
 #include "GdiPlusObjects.h"
+#include "Marks.h"
 #include "Numeric.h"
+#include "RowRuns.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 namespace Overlay {
@@ -37,10 +40,67 @@ Status resize(QImage &bit, std::int64_t w, std::int64_t h)
     return {};
 }
 
+// The parts of the composite where picture 2 is drawn in each mode, and how.
+class ModeArea {
+public:
+    ModeArea(const CompareView &view, int width)
+        : m_view(view), m_divider(dividerColumn(view.splitFraction, width)),
+          m_checker(kCheckerTile, true), m_lens(view.lensX, view.lensY, kLensRadius)
+    {
+    }
+    // Whether any of picture 2 shows.
+    bool showsPicture2() const { return m_view.mode != CompareMode::Lens || m_view.lensInside; }
+    float opacity(float blendOpacity) const
+    {
+        return m_view.mode == CompareMode::Blend ? blendOpacity : 1.0f;
+    }
+    // Sets the clip and the compositing mode; the world transform must be the identity.
+    void restrict(Gp::Graphics &graphics, int width, int height) const
+    {
+        switch (m_view.mode) {
+        case CompareMode::Blend:
+            break;
+        case CompareMode::Difference:
+            graphics.setCompositingMode(CompositingModeDifference);
+            break;
+        case CompareMode::Split:
+            graphics.setClip(m_divider, 0, width - m_divider, height);
+            break;
+        case CompareMode::Checker:
+            graphics.setClipRuns(m_checker);
+            break;
+        case CompareMode::Lens:
+            graphics.setClipRuns(m_lens);
+            break;
+        }
+    }
+    void drawMarks(QImage &bit) const
+    {
+        const Raster::Surface surface{reinterpret_cast<std::uint32_t *>(bit.bits()),
+                                      bit.bytesPerLine(), bit.width(), bit.height()};
+        if (m_view.mode == CompareMode::Split)
+            Raster::drawDashedColumn(surface, std::min(m_divider, bit.width() - 1));
+        else if (m_view.mode == CompareMode::Lens && m_view.lensInside)
+            Raster::drawDashedOutline(surface, m_lens);
+    }
+
+private:
+    const CompareView &m_view;
+    int m_divider;
+    Raster::CheckerRuns m_checker;
+    Raster::DiscRuns m_lens;
+};
+
 } // namespace
 
+int dividerColumn(double fraction, int width)
+{
+    const double f = std::isnan(fraction) ? 0.5 : std::clamp(fraction, 0.0, 1.0);
+    return int(std::nearbyint(f * std::max(width, 0)));
+}
+
 Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Picture &picture2,
-              bool hidePicture2, const CompareView &)
+              bool hidePicture2, const CompareView &view)
 {
     if (Status sized = resize(bit, g.compositeW, g.compositeH); !sized)
         return sized;
@@ -53,17 +113,21 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
     DrawDib(dc.get(), at(g.ox), at(g.oy), at(g.W1), at(g.H1), picture1.record(), 0, 0,
             picture1.width(), picture1.height(), false, SRCCOPY);
 
+    const ModeArea area(view, bit.width());
+    area.restrict(graphics, bit.width(), bit.height());
     // Scale, rotation and shift, then the flip that turns the drawn rows upright.
     graphics.setWorldTransform(Gp::Matrix(g.M2).append(Gp::Matrix(g.M1)));
     const dib &record2 = picture2.record();
     const Gp::Bitmap bitmap(record2.pmi, record2.poi);
-    const Gp::Opacity opacity(g.f);
-    if (!hidePicture2) {
+    const Gp::Opacity opacity(area.opacity(g.f));
+    if (!hidePicture2 && area.showsPicture2()) {
         // The unit square, top row at y = 1: the flip turns it back upright.
         graphics.drawImage(bitmap, {0, 1, 1, -1},
                            {0, 0, float(bitmap.width()), float(bitmap.height())}, opacity);
     }
     graphics.resetWorldTransform();
+    if (view.marks && !bit.isNull())
+        area.drawMarks(bit);
     return {};
 }
 

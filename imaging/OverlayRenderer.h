@@ -1,5 +1,6 @@
 // Composes the overlay view into the composite bitmap: white, picture 1 scaled by the
-// global zoom, picture 2 over it through the graphics layer's world transform.
+// global zoom, picture 2 over it through the graphics layer's world transform, in one of
+// the compare modes.
 #pragma once
 
 #include "OverlayGeometry.h"
@@ -13,22 +14,41 @@ namespace Overlay {
 // The largest composite bitmap we allocate (1 GiB of pixels).
 inline constexpr std::int64_t kMaxCompositePixels = std::int64_t(1) << 28;
 
-enum class CompareMode { Blend, Difference, Split, Checker, Lens };
-inline constexpr int kCheckerTile = 32;
-inline constexpr int kLensRadius = 100;
-
-// How picture 2 is shown over picture 1 besides blending.
-struct CompareView {
-    CompareMode mode = CompareMode::Blend;
-    double splitFraction = 0.5; // Split: picture 2 from this fraction of the width on
-    bool lensInside = false;    // Lens: whether the pointer is over the view
-    int lensX = 0, lensY = 0;   // Lens: the pointer in composite pixels
-    bool marks = false;         // the divider line and the lens outline (the screen only)
+// How picture 2 meets picture 1. Wherever picture 2 is drawn, its edges are mixed in by
+// their coverage as in blending.
+enum class CompareMode {
+    Blend,      // picture 2 over picture 1 at its opacity
+    Difference, // each channel |c1 - c2|, at full opacity
+    Split,      // picture 1 left of the divider, picture 2 opaque from it on
+    Checker,    // tiles alternating between picture 1 and picture 2 opaque
+    Lens,       // picture 2 opaque within a disc around the pointer
 };
 
-// Resizes `bit` to the composite size and draws into it. Picture 2 is left out when
-// `hidePicture2` is set. A composite beyond the limit is refused before anything is
-// allocated, with a text that says so. A failure of the graphics layer raises
+inline constexpr int kCheckerTile = 32; // pixels, counted from the composite's top-left
+inline constexpr int kLensRadius = 100; // pixels
+
+struct CompareView {
+    CompareMode mode = CompareMode::Blend;
+    // Split: picture 2 from column dividerColumn(splitFraction, composite width) on.
+    double splitFraction = 0.5;
+    // Lens: whether the pointer is over the view, and where, in composite pixels. The
+    // disc holds the pixels whose centres lie within kLensRadius of the pointer pixel's.
+    bool lensInside = false;
+    int lensX = 0, lensY = 0;
+    // Draws the divider or the lens's outline: for the screen, not for output.
+    bool marks = false;
+};
+
+// The first column of picture 2 in the split mode: round(fraction x width), ties to even,
+// the fraction taken into 0 to 1 (0.5 when it is not a number).
+int dividerColumn(double fraction, int width);
+
+// Resizes `bit` to the composite size and draws into it. Picture 2 is left out in every
+// mode when `hidePicture2` is set (the marks stay). Checker tiles whose column plus row is
+// even show picture 1 alone. The marks are one pixel wide, dashed in black and white: the
+// divider on its column (the last one when it lies past the composite), the lens's
+// outline on the disc's boundary pixels. A composite beyond the limit is refused before
+// anything is allocated, with a text that says so. A failure of the graphics layer raises
 // GdiplusError; its objects are released on every path.
 Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Picture &picture2,
               bool hidePicture2, const CompareView &view = {});

@@ -2,6 +2,7 @@
 
 #include "AffineDraw.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -48,7 +49,11 @@ public:
     ~GpGraphics() { --g_live; }
     HDC dc;
     SmoothingMode smoothing = SmoothingModeDefault;
+    CompositingMode compositing = CompositingModeSourceOver;
     Elements world;
+    bool clipped = false;
+    Raster::Rect clip; // in device pixels, when clipped
+    const Raster::RowRuns *runs = nullptr;
 };
 
 class GpMatrix {
@@ -177,6 +182,38 @@ GpStatus GdipGetSmoothingMode(GpGraphics *graphics, SmoothingMode *mode)
     if (!graphics || !mode)
         return InvalidParameter;
     *mode = graphics->smoothing;
+    return Ok;
+}
+
+GpStatus GdipSetCompositingMode(GpGraphics *graphics, CompositingMode mode)
+{
+    if (const GpStatus s = injected("GdipSetCompositingMode"))
+        return s;
+    if (!graphics || (mode != CompositingModeSourceOver && mode != CompositingModeDifference))
+        return InvalidParameter;
+    graphics->compositing = mode;
+    return Ok;
+}
+
+GpStatus GdipSetClipRectI(GpGraphics *graphics, int x, int y, int width, int height,
+                          CombineMode mode)
+{
+    if (const GpStatus s = injected("GdipSetClipRectI"))
+        return s;
+    if (!graphics || mode != CombineModeReplace)
+        return InvalidParameter;
+    graphics->clipped = true;
+    graphics->clip = Raster::Rect{x, y, std::max(width, 0), std::max(height, 0)};
+    return Ok;
+}
+
+GpStatus GdipSetClipRuns(GpGraphics *graphics, const Raster::RowRuns *runs)
+{
+    if (const GpStatus s = injected("GdipSetClipRuns"))
+        return s;
+    if (!graphics)
+        return InvalidParameter;
+    graphics->runs = runs;
     return Ok;
 }
 
@@ -378,9 +415,15 @@ GpStatus GdipDrawImageRectRect(GpGraphics *graphics, GpImage *image, float dstx,
     if (surface->depth() == 32) {
         const Raster::Surface out{reinterpret_cast<std::uint32_t *>(surface->bits()),
                                   surface->bytesPerLine(), surface->width(), surface->height()};
-        Raster::drawAffine(out, Raster::Rect{0, 0, surface->width(), surface->height()},
-                           image->source, Raster::SourceRect{srcx, srcy, srcwidth, srcheight}, t,
-                           opacity, adjust);
+        const Raster::Rect clip = graphics->clipped
+                                      ? graphics->clip
+                                      : Raster::Rect{0, 0, surface->width(), surface->height()};
+        const Raster::Compose compose = graphics->compositing == CompositingModeDifference
+                                            ? Raster::Compose::Difference
+                                            : Raster::Compose::Over;
+        Raster::drawAffine(out, clip, image->source,
+                           Raster::SourceRect{srcx, srcy, srcwidth, srcheight}, t, opacity, adjust,
+                           compose, graphics->runs);
     }
     return Ok;
 }

@@ -1,8 +1,13 @@
 // The 2-D graphics layer: graphics objects on device contexts, single-precision matrices
 // and world transforms, bitmaps made over a picture's own header and pixel memory, image
 // attributes with a colour matrix, and drawing an image rectangle through the world
-// transform (bilinear, anti-aliased edges, blended by the colour matrix's alpha).
-// Every call returns a status; `checkStatus` turns a failing one into an error.
+// transform (bilinear, anti-aliased edges, blended by the colour matrix's alpha), within
+// a clip rectangle. Every call returns a status; `checkStatus` turns a failing one into an
+// error.
+//
+// Two additions are ours, not the layer's we stand in for: a compositing mode that draws
+// the difference of the colours, and clipping to runs of columns (a shape the compare
+// views need, such as a checkerboard or a disc).
 #pragma once
 
 #include "Gdi.h"
@@ -39,6 +44,14 @@ enum SmoothingMode { SmoothingModeDefault = 0, SmoothingModeAntiAlias = 4 };
 enum ColorAdjustType { ColorAdjustTypeDefault = 0, ColorAdjustTypeBitmap = 1 };
 enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0 };
 enum GpUnit { UnitPixel = 2 };
+enum CombineMode { CombineModeReplace = 0 };
+// SourceOver as the layer has it; Difference is ours: each channel becomes |d - c|, mixed
+// into the destination d by the alpha like SourceOver.
+enum CompositingMode { CompositingModeSourceOver = 0, CompositingModeDifference = 0x100 };
+
+namespace Raster {
+class RowRuns;
+}
 
 struct ColorMatrix {
     float m[5][5];
@@ -71,6 +84,15 @@ GpStatus GdipCreateFromHDC(HDC dc, GpGraphics **graphics);
 GpStatus GdipDeleteGraphics(GpGraphics *graphics);
 GpStatus GdipSetSmoothingMode(GpGraphics *graphics, SmoothingMode mode);
 GpStatus GdipGetSmoothingMode(GpGraphics *graphics, SmoothingMode *mode);
+GpStatus GdipSetCompositingMode(GpGraphics *graphics, CompositingMode mode);
+
+// The clip rectangle in device pixels (ours takes no account of the world transform: set
+// it with the identity in place); only Replace is taken. A negative or empty size clips
+// everything away.
+GpStatus GdipSetClipRectI(GpGraphics *graphics, int x, int y, int width, int height,
+                          CombineMode mode);
+// Ours: drawing also keeps to `runs` (nil: no runs), which must outlive their use.
+GpStatus GdipSetClipRuns(GpGraphics *graphics, const Raster::RowRuns *runs);
 
 GpStatus GdipCreateMatrix2(float m11, float m12, float m21, float m22, float dx, float dy,
                            GpMatrix **matrix);

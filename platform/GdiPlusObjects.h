@@ -105,6 +105,20 @@ public:
         checkStatus(GdipSetWorldTransform(m_graphics.get(), matrix.get()));
     }
     void resetWorldTransform() { setWorldTransform(Matrix({1, 0, 0, 1, 0, 0})); }
+    void setCompositingMode(CompositingMode mode)
+    {
+        checkStatus(GdipSetCompositingMode(m_graphics.get(), mode));
+    }
+    // The clip rectangle in device pixels.
+    void setClip(int x, int y, int width, int height)
+    {
+        checkStatus(GdipSetClipRectI(m_graphics.get(), x, y, width, height, CombineModeReplace));
+    }
+    // Drawing keeps to these runs too; they must outlive the drawing.
+    void setClipRuns(const Raster::RowRuns &runs)
+    {
+        checkStatus(GdipSetClipRuns(m_graphics.get(), &runs));
+    }
     // The source rectangle of `bitmap`, in its pixels, into the destination rectangle
     // through the world transform.
     void drawImage(const Bitmap &bitmap, RectF dest, RectF source, const Opacity &attributes)

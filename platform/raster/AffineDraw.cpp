@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 #include <limits>
+#include <vector>
 
 namespace Raster {
 
@@ -73,6 +74,23 @@ inline std::uint32_t blend(std::uint32_t c, std::uint32_t below, int weight)
     return 0xFF000000u | lerp(below, c, std::uint32_t(weight));
 }
 
+// |a - b| in each of the three colour channels.
+inline std::uint32_t difference(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = int(a >> shift & 0xFF), cb = int(b >> shift & 0xFF);
+        out |= std::uint32_t(ca > cb ? ca - cb : cb - ca) << shift;
+    }
+    return out;
+}
+
+// `c` composed with `below` by the operation, then mixed into it with a weight out of 256.
+inline std::uint32_t compose(std::uint32_t c, std::uint32_t below, int weight, Compose op)
+{
+    return blend(op == Compose::Difference ? difference(c, below) : c, below, weight);
+}
+
 std::uint32_t adjusted(std::uint32_t c, const ColorAdjust &a)
 {
     std::uint32_t out = 0;
@@ -96,9 +114,10 @@ struct HorizontalWeights {
 };
 const HorizontalWeights kHorizontal;
 
-// Bilinear mix and blend over `below`, all channels at once in 16-bit lanes: vertical
-// first (both columns together), then horizontal. `weight` and `rest` are the blend's
-// weight and 256 minus it, broadcast.
+// Bilinear mix, composed with and blended over `below`, all channels at once in 16-bit
+// lanes: vertical first (both columns together), then horizontal. `weight` and `rest` are
+// the blend's weight and 256 minus it, broadcast.
+template <Compose Op>
 inline std::uint32_t bilinearBlendSse2(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10,
                                        std::uint32_t p11, std::uint32_t wx, std::uint32_t wy,
                                        std::uint32_t below, __m128i weight, __m128i rest)
@@ -116,6 +135,8 @@ inline std::uint32_t bilinearBlendSse2(std::uint32_t p00, std::uint32_t p01, std
     v = _mm_mullo_epi16(v, kHorizontal.w[wx]);
     v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
     const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(below)), zero);
+    if constexpr (Op == Compose::Difference)
+        v = _mm_sub_epi16(_mm_max_epi16(v, d), _mm_min_epi16(v, d));
     const __m128i out =
         _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, weight), _mm_mullo_epi16(d, rest)), 8);
     return 0xFF000000u | std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
@@ -134,7 +155,7 @@ struct Span {
 
 // The hot loop. Where the whole run samples inside the picture (the position and the
 // next pixel to the right and below stay in it), no clamping is needed.
-template <int Bits, bool Clamp>
+template <int Bits, bool Clamp, Compose Op>
 void spanLoop(const PixelView &s, const std::uint32_t *table, const Span &sp)
 {
     const std::uint8_t *top = s.pixels + s.stride * (s.height - 1);
@@ -165,12 +186,12 @@ void spanLoop(const PixelView &s, const std::uint32_t *table, const Span &sp)
         const std::uint32_t p10 = colorAt<Bits, wide>(row1, ix, table);
         const std::uint32_t p11 = colorAt<Bits, wide>(row1, ix + x1step, table);
 #ifdef __SSE2__
-        sp.line[X] = bilinearBlendSse2(p00, p01, p10, p11, wx, wy, sp.line[X], weight, rest);
+        sp.line[X] = bilinearBlendSse2<Op>(p00, p01, p10, p11, wx, wy, sp.line[X], weight, rest);
         continue;
 #endif
         const std::uint32_t a = lerp(p00, p01, wx);
         const std::uint32_t b = lerp(p10, p11, wx);
-        sp.line[X] = blend(lerp(a, b, wy), sp.line[X], sp.weight);
+        sp.line[X] = compose(lerp(a, b, wy), sp.line[X], sp.weight, Op);
     }
 }
 
@@ -203,6 +224,7 @@ __attribute__((target("avx2"))) inline __m256i widenAvx2(__m256i p, int high)
 // Eight pixels at a time of an unclamped run over a 24-bit picture: the four neighbours
 // gathered with wide reads, then the same 16-bit arithmetic as bilinearBlendSse2.
 // Returns the number of pixels done (a multiple of 8).
+template <Compose Op>
 __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
 {
     const int count = (sp.last - sp.first + 1) & ~7;
@@ -247,8 +269,10 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
             const __m256i wxs = spreadAvx2(wx, h), wys = spreadAvx2(wy, h);
             const __m256i top = mixAvx2(widenAvx2(p00, h), widenAvx2(p01, h), wxs, v256);
             const __m256i bottom = mixAvx2(widenAvx2(p10, h), widenAvx2(p11, h), wxs, v256);
-            const __m256i c = mixAvx2(top, bottom, wys, v256);
+            __m256i c = mixAvx2(top, bottom, wys, v256);
             const __m256i d = widenAvx2(below, h);
+            if constexpr (Op == Compose::Difference)
+                c = _mm256_sub_epi16(_mm256_max_epi16(c, d), _mm256_min_epi16(c, d));
             halves[h] = _mm256_srli_epi16(
                 _mm256_add_epi16(_mm256_mullo_epi16(c, weight), _mm256_mullo_epi16(d, rest)), 8);
         }
@@ -299,7 +323,8 @@ std::pair<std::int64_t, std::int64_t> stepsWithin(std::int64_t start, std::int64
     return {first, last};
 }
 
-template <int Bits> void spanFor(const PixelView &s, const std::uint32_t *table, const Span &sp)
+template <int Bits, Compose Op>
+void spanFor(const PixelView &s, const std::uint32_t *table, const Span &sp)
 {
     // Where the pixel to the right is not the last of its row (see the wide reads) and the
     // one below exists, no clamping is needed: that middle part runs the fast loop.
@@ -308,13 +333,13 @@ template <int Bits> void spanFor(const PixelView &s, const std::uint32_t *table,
     const auto [v0, v1] = stepsWithin(sp.V, sp.dV, n, sp.loV, sp.hiV);
     const std::int64_t k0 = std::max(u0, v0), k1 = std::min(u1, v1);
     if (k0 > k1) {
-        spanLoop<Bits, true>(s, table, sp);
+        spanLoop<Bits, true, Op>(s, table, sp);
         return;
     }
     Span part = sp;
     if (k0 > 0) {
         part.last = sp.first + int(k0) - 1;
-        spanLoop<Bits, true>(s, table, part);
+        spanLoop<Bits, true, Op>(s, table, part);
     }
     part.first = sp.first + int(k0);
     part.last = sp.first + int(k1);
@@ -323,19 +348,19 @@ template <int Bits> void spanFor(const PixelView &s, const std::uint32_t *table,
 #ifdef MOTIVO_AVX2_SPANS
     // Positions fit 32 bits (sides below 65536), offsets too (pictures below 2 GiB).
     if (Bits == 24 && hasAvx2() && s.stride * s.height < (std::int64_t(1) << 31)) {
-        const int done = spanAvx2(s, part);
+        const int done = spanAvx2<Op>(s, part);
         part.first += done;
         part.U += done * sp.dU;
         part.V += done * sp.dV;
     }
 #endif
-    spanLoop<Bits, false>(s, table, part);
+    spanLoop<Bits, false, Op>(s, table, part);
     if (k1 < n) {
         part.first = sp.first + int(k1) + 1;
         part.last = sp.last;
         part.U = sp.U + (k1 + 1) * sp.dU;
         part.V = sp.V + (k1 + 1) * sp.dV;
-        spanLoop<Bits, true>(s, table, part);
+        spanLoop<Bits, true, Op>(s, table, part);
     }
 }
 
@@ -361,17 +386,17 @@ void limitSpan(double a, double b, double t, double &lo, double &hi)
         hi = lo - 1; // never
 }
 
-void drawSpan(const PixelView &s, const Reader &reader, const Span &sp)
+template <Compose Op> void drawSpan(const PixelView &s, const Reader &reader, const Span &sp)
 {
     switch (s.bits) {
     case 24:
-        spanFor<24>(s, reader.table(), sp);
+        spanFor<24, Op>(s, reader.table(), sp);
         break;
     case 32:
-        spanFor<32>(s, reader.table(), sp);
+        spanFor<32, Op>(s, reader.table(), sp);
         break;
     case 8:
-        spanFor<8>(s, reader.table(), sp);
+        spanFor<8, Op>(s, reader.table(), sp);
         break;
     default: { // 1 and 4 bits: rare, through the general reader
         std::int64_t U = sp.U, V = sp.V;
@@ -383,14 +408,14 @@ void drawSpan(const PixelView &s, const Reader &reader, const Span &sp)
             const std::uint32_t c =
                 sample(reader, ix, iy, std::min(ix + 1, maxX), std::min(iy + 1, maxY),
                        int(cu >> 8) & 0xFF, int(cv >> 8) & 0xFF);
-            sp.line[X] = blend(c, sp.line[X], sp.weight);
+            sp.line[X] = compose(c, sp.line[X], sp.weight, Op);
         }
     }
     }
 }
 
 void drawSpanAdjusted(const Reader &reader, const Span &sp, int maxX, int maxY,
-                      const ColorAdjust &adjust)
+                      const ColorAdjust &adjust, Compose op)
 {
     std::int64_t U = sp.U, V = sp.V;
     for (int X = sp.first; X <= sp.last; ++X, U += sp.dU, V += sp.dV) {
@@ -399,7 +424,7 @@ void drawSpanAdjusted(const Reader &reader, const Span &sp, int maxX, int maxY,
         const std::uint32_t c =
             sample(reader, ix, iy, std::min(ix + 1, maxX), std::min(iy + 1, maxY),
                    int(cu >> 8) & 0xFF, int(cv >> 8) & 0xFF);
-        sp.line[X] = blend(adjusted(c, adjust), sp.line[X], sp.weight);
+        sp.line[X] = compose(adjusted(c, adjust), sp.line[X], sp.weight, op);
     }
 }
 
@@ -459,7 +484,7 @@ void setWideVectorsEnabled(bool enabled)
 
 bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &source,
                 const SourceRect &sourceRect, const AffineTransform &t, double opacity,
-                const ColorAdjust &adjust)
+                const ColorAdjust &adjust, Compose op, const RowRuns *runs)
 {
     const double det = t.m11 * t.m22 - t.m12 * t.m21;
     if (!std::isfinite(det) || std::abs(det) < 1e-12 || !std::isfinite(t.dx) ||
@@ -517,8 +542,9 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         const std::uint32_t c =
             sample(reader, ix, iy, std::min(ix + 1, maxX), std::min(iy + 1, maxY),
                    int((fu - ix) * 256), int((fv - iy) * 256));
-        line[X] = blend(plain ? c : adjusted(c, adjust), line[X], weight);
+        line[X] = compose(plain ? c : adjusted(c, adjust), line[X], weight, op);
     };
+    std::vector<Run> rowRuns;
 
     for (int Y = rowFirst; Y <= rowLast; ++Y) {
         const double yc = Y + 0.5;
@@ -529,9 +555,13 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         const double eb[4] = {(ub0 - x0) * su, (x1 - ub0) * su, (vb0 - y0) * sv, (y1 - vb0) * sv};
         double lo = clip.left + 0.5, hi = clip.right + 0.5;
         double innerLo = lo, innerHi = hi;
+        // Where the row's inner pixels would start on the whole surface: the sample
+        // positions step from there, so that neither the clip nor the runs move them.
+        double anchorLo = 0.5, anchorHi = std::numeric_limits<double>::infinity();
         for (int e = 0; e < 4; ++e) {
             limitSpan(ea[e], eb[e], -0.5, lo, hi);
             limitSpan(ea[e], eb[e], 0.5, innerLo, innerHi);
+            limitSpan(ea[e], eb[e], 0.5, anchorLo, anchorHi);
         }
         if (lo > hi)
             continue;
@@ -543,31 +573,49 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
             innerLast = std::min(last, int(std::floor(innerHi - 0.5)));
         }
         auto *line = surface.row(Y);
-        int X = first;
-        for (; X <= last && X < innerFirst; ++X)
-            edgePixel(line, X, ea, eb, ub0, vb0);
-        if (X <= innerLast && fullWeight > 0) {
-            // Source position in 1/65536 pixels, stepped along the row.
-            constexpr double kOne = 65536;
-            Span span;
-            span.line = line;
-            span.first = X;
-            span.last = innerLast;
-            span.U = std::llround((ua * (X + 0.5) + ub0 - 0.5) * kOne);
-            span.V = std::llround((va * (X + 0.5) + vb0 - 0.5) * kOne);
-            span.dU = std::llround(ua * kOne);
-            span.dV = std::llround(va * kOne);
-            span.loU = std::int64_t(minX) << 16, span.hiU = std::int64_t(maxX) << 16;
-            span.loV = std::int64_t(minY) << 16, span.hiV = std::int64_t(maxY) << 16;
-            span.weight = fullWeight;
-            if (plain)
-                drawSpan(source, reader, span);
-            else
-                drawSpanAdjusted(reader, span, maxX, maxY, adjust);
-            X = innerLast + 1;
+        // Source position in 1/65536 pixels at the anchor; the spans step on from it.
+        constexpr double kOne = 65536;
+        const int anchor = int(std::clamp(std::ceil(anchorLo - 0.5), 0.0, double(innerFirst)));
+        const std::int64_t anchorU = std::llround((ua * (anchor + 0.5) + ub0 - 0.5) * kOne);
+        const std::int64_t anchorV = std::llround((va * (anchor + 0.5) + vb0 - 0.5) * kOne);
+        const std::int64_t dU = std::llround(ua * kOne), dV = std::llround(va * kOne);
+        // Columns from..to of the row: edge pixels one by one, the inner ones as a span.
+        const auto drawPart = [&](int from, int to) {
+            int X = from;
+            for (; X <= to && X < innerFirst; ++X)
+                edgePixel(line, X, ea, eb, ub0, vb0);
+            const int spanLast = std::min(to, innerLast);
+            if (X <= spanLast && fullWeight > 0) {
+                Span span;
+                span.line = line;
+                span.first = X;
+                span.last = spanLast;
+                span.U = anchorU + std::int64_t(X - anchor) * dU;
+                span.V = anchorV + std::int64_t(X - anchor) * dV;
+                span.dU = dU;
+                span.dV = dV;
+                span.loU = std::int64_t(minX) << 16, span.hiU = std::int64_t(maxX) << 16;
+                span.loV = std::int64_t(minY) << 16, span.hiV = std::int64_t(maxY) << 16;
+                span.weight = fullWeight;
+                if (!plain)
+                    drawSpanAdjusted(reader, span, maxX, maxY, adjust, op);
+                else if (op == Compose::Difference)
+                    drawSpan<Compose::Difference>(source, reader, span);
+                else
+                    drawSpan<Compose::Over>(source, reader, span);
+                X = spanLast + 1;
+            }
+            for (; X <= to; ++X)
+                edgePixel(line, X, ea, eb, ub0, vb0);
+        };
+        if (!runs) {
+            drawPart(first, last);
+            continue;
         }
-        for (X = std::max(X, first); X <= last; ++X)
-            edgePixel(line, X, ea, eb, ub0, vb0);
+        rowRuns.clear();
+        runs->runs(Y, first, last + 1, rowRuns);
+        for (const Run &run : rowRuns)
+            drawPart(std::max(run.begin, first), std::min(run.end - 1, last));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PixelView.h"
+#include "RowRuns.h"
 
 namespace Raster {
 
@@ -29,9 +30,15 @@ struct SourceRect {
     double x, y, w, h;
 };
 
+// How a drawn colour c meets the surface's colour d, before the two are mixed by the
+// weight: Over mixes c itself, Difference each channel's |d - c|.
+enum class Compose { Over, Difference };
+
 // Draws `sourceRect` of `picture` (1, 4, 8, 24 or 32 bits) mapped by `toSurface`, within
-// `clip` of `surface`, with its colours taken through `adjust` and blended over the
-// surface with weight opacity x edge coverage (opacity above 1 counts as 1).
+// `clip` of `surface` (and, when `runs` is given, only into its runs), with its colours
+// taken through `adjust`, composed by `compose` and mixed into the surface with weight
+// opacity x edge coverage (opacity above 1 counts as 1): d + weight (c' - d), with c' the
+// colour `compose` gives.
 //
 // How a surface pixel is found: its centre (X + 0.5, Y + 0.5) maps back to picture point
 // (u, v); the sample point (u - 0.5, v - 0.5), clamped into the pixels the source rectangle
@@ -41,13 +48,20 @@ struct SourceRect {
 // pixels, 0, 1); rows more than a pixel above or below the mapped rectangle are left
 // alone. Pixels wholly inside step their sample point in 1/65536 picture pixels.
 //
+// A pixel drawn within a clip rectangle or runs comes out as it would on the whole
+// surface, so drawing a picture into complementary parts matches drawing it once; only
+// where the processor's wide vector path groups the pixels of a part otherwise may a
+// channel differ by a level.
+//
 // Returns false when the transform cannot be inverted (nothing is drawn).
 bool drawAffine(const Surface &surface, const Rect &clip, const PixelView &picture,
                 const SourceRect &sourceRect, const AffineTransform &toSurface, double opacity,
-                const ColorAdjust &adjust = {});
+                const ColorAdjust &adjust = {}, Compose compose = Compose::Over,
+                const RowRuns *runs = nullptr);
 
-// Lets tests compare the processor's wide vector path with the plain one. On by default;
-// the wide path is only taken where the processor has it.
+// Lets tests compare the processor's wide vector path with the plain one (they may differ
+// by a level a channel). On by default; the wide path is only taken where the processor
+// has it.
 void setWideVectorsEnabled(bool enabled);
 
 } // namespace Raster

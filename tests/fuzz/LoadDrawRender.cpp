@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace LoadDrawRender {
 
@@ -121,30 +122,50 @@ Overlay::Params exportParams()
     return p;
 }
 
+// Every compare mode, with its marks and the lens on the view's edge.
+std::vector<Overlay::CompareView> compareViews()
+{
+    std::vector<Overlay::CompareView> views;
+    for (const auto mode :
+         {Overlay::CompareMode::Blend, Overlay::CompareMode::Difference,
+          Overlay::CompareMode::Split, Overlay::CompareMode::Checker, Overlay::CompareMode::Lens}) {
+        Overlay::CompareView view;
+        view.mode = mode;
+        view.splitFraction = 0.3;
+        view.lensInside = true;
+        view.lensX = 63;
+        view.lensY = 10;
+        view.marks = true;
+        views.push_back(view);
+    }
+    return views;
+}
+
 void render(const Picture &picture2, QStringList &faults)
 {
     const Picture picture1 = Picture::blank(320, 320, 24, 255);
     QImage bit;
-    for (Overlay::Params p : {screenParams(), exportParams()}) {
-        p.pw1 = picture1.width();
-        p.ph1 = picture1.height();
-        p.pw2 = picture2.width();
-        p.ph2 = picture2.height();
-        try {
-            const Status rendered =
-                Overlay::render(bit, Overlay::compute(p), picture1, picture2, false);
-            if (!rendered)
-                faults << QStringLiteral("render refused: %1").arg(rendered.error());
-        } catch (const GdiplusError &) {
-            // A degenerate transform may be refused; that is reported, not a fault.
-        } catch (const std::exception &e) {
-            faults << QStringLiteral("render raised: %1").arg(QString::fromUtf8(e.what()));
+    for (Overlay::Params p : {screenParams(), exportParams()})
+        for (const Overlay::CompareView &view : compareViews()) {
+            p.pw1 = picture1.width();
+            p.ph1 = picture1.height();
+            p.pw2 = picture2.width();
+            p.ph2 = picture2.height();
+            try {
+                const Status rendered =
+                    Overlay::render(bit, Overlay::compute(p), picture1, picture2, false, view);
+                if (!rendered)
+                    faults << QStringLiteral("render refused: %1").arg(rendered.error());
+            } catch (const GdiplusError &) {
+                // A degenerate transform may be refused; that is reported, not a fault.
+            } catch (const std::exception &e) {
+                faults << QStringLiteral("render raised: %1").arg(QString::fromUtf8(e.what()));
+            }
+            if (!p.exportMode && bit.size() != QSize(p.viewW, p.viewH))
+                faults << QStringLiteral("the view's composite is %1 x %2")
+                              .arg(bit.width())
+                              .arg(bit.height());
         }
-        if (!p.exportMode && bit.size() != QSize(p.viewW, p.viewH))
-            faults << QStringLiteral("the view's composite is %1 x %2")
-                          .arg(bit.width())
-                          .arg(bit.height());
-    }
 }
 
 } // namespace

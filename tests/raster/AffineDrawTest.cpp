@@ -1,7 +1,8 @@
 // The affine drawing against a plain double-precision reference: every surface pixel's
 // centre mapped back into the picture, sampled bilinearly with the same clamping at the
 // picture's edges, weighted by opacity x edge coverage as AffineDraw.h defines them and
-// blended over the surface.
+// blended over the surface (or its difference with the surface), in the pixels a shape
+// allows.
 #include "AffineDraw.h"
 #include "RasterTestSupport.h"
 
@@ -9,21 +10,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
 using namespace RasterTest;
 using Raster::AffineTransform;
 using Raster::ColorAdjust;
+using Raster::Compose;
 using Raster::Rect;
 using Raster::SourceRect;
 
 // The kernel mixes with 8-bit weights, truncating after each of its three mixes (two
 // bilinear steps and the blend), truncates the sample fractions to 1/256, steps positions
 // in 1/65536 pixels and rounds the blend weight to 1/256: each truncation can cost up to
-// a level, the quantised weights up to one more between them. The worst error measured is
-// 4.65 levels a channel over the 5000 random drawings below (4.84 over 20000; 2.5 over
-// the named cases); the tests print it. 5 is just above.
+// a level, the quantised weights up to one more between them (the difference adds no
+// rounding of its own). The worst error measured is 4.74 levels a channel over the 5000
+// random drawings below (4.84 over 20000 blends alone; 2.5 over the named cases); the
+// tests print it. 5 is just above.
 constexpr double kTolerance = 5;
 
 double worstError = 0; // over all comparisons, for the record
@@ -34,12 +38,46 @@ double channel(std::uint32_t c, int ch)
     return double(c >> (8 * ch) & 0xFF);
 }
 
+// Where a drawing may go besides its clip: everywhere, checkerboard tiles or a disc; as
+// runs for the kernel and as a rule per pixel for the reference.
+struct Shape {
+    enum Kind { Everywhere, Checker, Disc } kind = Everywhere;
+    int tile = 1;
+    bool odd = true;
+    int cx = 0, cy = 0, radius = 0;
+
+    bool contains(std::int64_t X, std::int64_t Y) const
+    {
+        switch (kind) {
+        case Checker:
+            return (X / tile + Y / tile) % 2 == (odd ? 1 : 0);
+        case Disc:
+            return (X - cx) * (X - cx) + (Y - cy) * (Y - cy) <= std::int64_t(radius) * radius;
+        default:
+            return true;
+        }
+    }
+    std::unique_ptr<Raster::RowRuns> runs() const
+    {
+        switch (kind) {
+        case Checker:
+            return std::make_unique<Raster::CheckerRuns>(tile, odd);
+        case Disc:
+            return std::make_unique<Raster::DiscRuns>(cx, cy, radius);
+        default:
+            return nullptr;
+        }
+    }
+};
+
 struct Drawing {
     Rect clip;
     SourceRect source;
     AffineTransform t;
     double opacity;
     ColorAdjust adjust;
+    Compose compose = Compose::Over;
+    Shape shape;
 };
 
 // What the surface should hold, in double precision, at every pixel; pixels left alone
@@ -84,7 +122,7 @@ std::vector<double> reference(const TestSurface &s, const Raster::PixelView &pic
          Y < std::min<std::int64_t>(d.clip.y + d.clip.h, s.view.height); ++Y)
         for (std::int64_t X = std::max<std::int64_t>(d.clip.x, 0);
              X < std::min<std::int64_t>(d.clip.x + d.clip.w, s.view.width); ++X) {
-            if (Y < std::floor(top - 1) || Y > std::ceil(bottom + 1))
+            if (Y < std::floor(top - 1) || Y > std::ceil(bottom + 1) || !d.shape.contains(X, Y))
                 continue;
             double u, v;
             toPicture(X + 0.5, Y + 0.5, u, v);
@@ -108,6 +146,8 @@ std::vector<double> reference(const TestSurface &s, const Raster::PixelView &pic
                            (at(ix, iy1) * (1 - wx) + at(ix1, iy1) * wx) * wy;
                 c = std::clamp(c * d.adjust.gain[ch] + d.adjust.offset[ch] * 255.0, 0.0, 255.0);
                 double &o = out[std::size_t(((Y * (s.view.width + s.pad)) + X) * 3 + ch)];
+                if (d.compose == Compose::Difference)
+                    c = std::abs(o - c);
                 o += (c - o) * a;
             }
         }
@@ -122,7 +162,9 @@ void expectNearReference(Rng &rng, const TestPicture &pic, int surfaceW, int sur
     TestSurface s(rng, surfaceW, surfaceH);
     const TestSurface before = s;
     const std::vector<double> want = reference(s, pic.view, d);
-    Raster::drawAffine(s.view, d.clip, pic.view, d.source, d.t, d.opacity, d.adjust);
+    const std::unique_ptr<Raster::RowRuns> runs = d.shape.runs();
+    Raster::drawAffine(s.view, d.clip, pic.view, d.source, d.t, d.opacity, d.adjust, d.compose,
+                       runs.get());
     double worst = 0;
     for (std::size_t i = 0; i < s.memory.size(); ++i) {
         const bool padding = int(i) % (surfaceW + s.pad) >= surfaceW;
@@ -183,6 +225,29 @@ ColorAdjust randomAdjust(Rng &rng)
     return a;
 }
 
+// Mostly no shape; at times checker tiles of 1 to 12 pixels, or a disc centred on or
+// near the surface, of radius 0 to 40.
+Shape randomShape(Rng &rng, int w, int h)
+{
+    Shape shape;
+    switch (uniform(rng, 0, 5)) {
+    case 0:
+        shape.kind = Shape::Checker;
+        shape.tile = uniform(rng, 1, 12);
+        shape.odd = uniform(rng, 0, 1) == 1;
+        break;
+    case 1:
+        shape.kind = Shape::Disc;
+        shape.cx = uniform(rng, -20, w + 20);
+        shape.cy = uniform(rng, -20, h + 20);
+        shape.radius = uniform(rng, 0, 40);
+        break;
+    default:
+        break;
+    }
+    return shape;
+}
+
 constexpr int kAffineDepths[] = {1, 4, 8, 24, 32};
 
 TEST(AffineDraw, RandomTransformsMatchTheReference)
@@ -207,6 +272,8 @@ TEST(AffineDraw, RandomTransformsMatchTheReference)
         d.t = randomTransform(rng, d.source, w, h);
         d.opacity = uniform(rng, 0, 2) == 0 ? 1 : real(rng, 0, 1.2);
         d.adjust = randomAdjust(rng);
+        d.compose = uniform(rng, 0, 2) == 0 ? Compose::Difference : Compose::Over;
+        d.shape = randomShape(rng, w, h);
         expectNearReference(rng, pic, w, h, d, "trial " + std::to_string(trial));
         if (HasFatalFailure())
             return;
@@ -222,6 +289,7 @@ struct AffineCase {
     SourceRect source;
     AffineTransform t;
     double opacity;
+    Compose compose = Compose::Over;
 };
 
 // Cases a plausible fault would break.
@@ -248,6 +316,10 @@ const AffineCase kAffineCases[] = {
     {"1 bit, a table of 1 colour", 13, 5, 1, 1, 30, 20, {0, 0, 13, 5}, {2, 0, 0, -3, 2, 18}, 1},
     {"huge enlargement, the work bounded by the surface", 4, 4, 24, 0, 40, 30, {0, 0, 4, 4}, {1e6, 0, 0, 1e6, -1e6, -1e6}, 1},
     {"far off the surface", 10, 10, 24, 0, 20, 20, {0, 0, 10, 10}, {1, 0, 0, 1, -1e9, 1e9}, 1},
+    // The difference takes the surface's colour before the mix, in every path.
+    {"difference, 24 bits, runs long enough for the wide path", 60, 20, 24, 0, 64, 24, {0, 0, 60, 20}, {1.02, 0.01, -0.01, 1.02, 1, 1}, 1, Compose::Difference},
+    {"difference at half opacity, 8 bits", 10, 10, 8, 256, 25, 25, {0, 0, 10, 10}, {1.7, -0.6, 0.6, 1.7, 4, 8}, 0.5, Compose::Difference},
+    {"difference, 4 bits, the general reader", 11, 7, 4, 16, 25, 25, {0, 0, 11, 7}, {1.5, 0.9, -0.9, 1.5, 10, 0}, 1, Compose::Difference},
 };
 // clang-format on
 
@@ -256,7 +328,8 @@ TEST(AffineDraw, NamedCases)
     for (const AffineCase &c : kAffineCases) {
         Rng rng(32);
         const TestPicture pic(rng, c.picW, c.picH, c.bits, 0, c.colorCount);
-        const Drawing d{Rect{0, 0, c.surfaceW, c.surfaceH}, c.source, c.t, c.opacity, {}};
+        const Drawing d{
+            Rect{0, 0, c.surfaceW, c.surfaceH}, c.source, c.t, c.opacity, {}, c.compose, {}};
         expectNearReference(rng, pic, c.surfaceW, c.surfaceH, d, c.name);
     }
     std::printf("worst error against the reference so far: %.3f levels\n", worstError);
@@ -292,13 +365,14 @@ TEST(AffineDraw, WideVectorPathMatchesThePlainOne)
         const SourceRect r{0, 0, double(pic.view.width), double(pic.view.height)};
         const AffineTransform t = randomTransform(rng, r, w, h);
         const double opacity = real(rng, 0.01, 1);
+        const Compose op = trial % 2 ? Compose::Difference : Compose::Over;
         TestSurface plain(rng, w, h);
         TestSurface wide = plain;
         wide.view.pixels = wide.memory.data();
         Raster::setWideVectorsEnabled(false);
-        Raster::drawAffine(plain.view, Rect{0, 0, w, h}, pic.view, r, t, opacity);
+        Raster::drawAffine(plain.view, Rect{0, 0, w, h}, pic.view, r, t, opacity, {}, op);
         Raster::setWideVectorsEnabled(true);
-        Raster::drawAffine(wide.view, Rect{0, 0, w, h}, pic.view, r, t, opacity);
+        Raster::drawAffine(wide.view, Rect{0, 0, w, h}, pic.view, r, t, opacity, {}, op);
         // The wide path mixes horizontally first, the plain one vertically: their
         // truncations may differ by a level.
         for (std::size_t i = 0; i < wide.memory.size(); ++i)
@@ -306,6 +380,56 @@ TEST(AffineDraw, WideVectorPathMatchesThePlainOne)
                 ASSERT_LE(std::abs(channel(wide.memory[i], ch) - channel(plain.memory[i], ch)), 1)
                     << "trial " << trial << ", pixel " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Drawing into complementary shapes (checker tiles, or the two sides of a clip's edge),
+// one after the other, gives what one drawing gives: the parts of a row step their sample
+// point on from the same start. The plain path is exact; the wide one groups the pixels
+// of a part otherwise and may differ by a level.
+TEST(AffineDraw, ComplementaryRunsMatchOneDrawing)
+{
+    Rng rng(35);
+    for (const bool wide : {false, true}) {
+        Raster::setWideVectorsEnabled(wide);
+        for (int trial = 0; trial < 300; ++trial) {
+            const int bits = kAffineDepths[uniform(rng, 0, 4)];
+            const TestPicture pic(rng, uniform(rng, 1, 60), uniform(rng, 1, 40), bits,
+                                  uniform(rng, 0, 6), bits <= 8 ? 1 << bits : 0);
+            const int w = uniform(rng, 1, 100), h = uniform(rng, 1, 60);
+            const SourceRect r{0, 0, double(pic.view.width), double(pic.view.height)};
+            const AffineTransform t = randomTransform(rng, r, w, h);
+            const double opacity = uniform(rng, 0, 1) ? 1 : real(rng, 0.01, 1);
+            const Compose op = uniform(rng, 0, 1) ? Compose::Difference : Compose::Over;
+            const ColorAdjust adjust = randomAdjust(rng);
+            const int tile = uniform(rng, 1, 20);
+            TestSurface whole(rng, w, h);
+            TestSurface parts = whole;
+            parts.view.pixels = parts.memory.data();
+            const Rect clip{0, 0, w, h};
+            Raster::drawAffine(whole.view, clip, pic.view, r, t, opacity, adjust, op);
+            if (trial % 2) {
+                for (const bool odd : {false, true}) {
+                    const Raster::CheckerRuns runs(tile, odd);
+                    Raster::drawAffine(parts.view, clip, pic.view, r, t, opacity, adjust, op,
+                                       &runs);
+                }
+            } else {
+                const int split = uniform(rng, 0, w);
+                for (const Rect &side : {Rect{0, 0, split, h}, Rect{split, 0, w - split, h}})
+                    Raster::drawAffine(parts.view, side, pic.view, r, t, opacity, adjust, op);
+            }
+            for (std::size_t i = 0; i < whole.memory.size(); ++i)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_LE(std::abs(channel(parts.memory[i], ch) - channel(whole.memory[i], ch)),
+                              wide ? 1 : 0)
+                        << (wide ? "wide" : "plain") << " trial " << trial << ", pixel " << i;
+        }
+    }
+    Raster::setWideVectorsEnabled(true);
 }
 
 } // namespace

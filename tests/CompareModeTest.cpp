@@ -1,0 +1,386 @@
+// The compare modes of the overlay renderer, each against a plain reference built per
+// pixel: the split, checker and lens modes pick, by their rule, between a blend at full
+// opacity and picture 1 alone; the difference is checked exactly where picture 2 lies
+// square on whole pixels, and against blends over black and white where its edges are
+// mixed by their coverage.
+#include "AffineDraw.h"
+#include "GdiPlus.h"
+#include "Marks.h"
+#include "OverlayGeometry.h"
+#include "OverlayRenderer.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+using Overlay::CompareMode;
+using Overlay::CompareView;
+using Overlay::Params;
+
+int channel(QRgb c, int ch)
+{
+    return ch == 0 ? qRed(c) : ch == 1 ? qGreen(c) : qBlue(c);
+}
+
+// A picture with detail everywhere.
+QRgb detail(int x, int y)
+{
+    return qRgb((x * 7 + y * 3) & 255, (x * y) & 255, ((x ^ y) * 5) & 255);
+}
+
+// An 8-bit picture whose 256 colours are spread over the cube, its indices a pattern.
+Picture palettePicture(int w, int h)
+{
+    Picture p = Picture::blank(w, h, 8);
+    auto *table = reinterpret_cast<std::uint8_t *>(p.record().pmi->bmiColors);
+    for (int i = 0; i < 256; ++i) {
+        table[4 * i] = std::uint8_t(i * 37);
+        table[4 * i + 1] = std::uint8_t(255 - i);
+        table[4 * i + 2] = std::uint8_t(i * 11 + 60);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.pixels()[p.stride() * y + x] = std::uint8_t(x * 13 + y * 5);
+    return p;
+}
+
+// The colour of pixel (x, y), y downward, of an 8-bit picture with a table.
+QRgb paletteAt(const Picture &p, int x, int y)
+{
+    const std::uint8_t index = p.view().topRow(y)[x];
+    const auto *table = reinterpret_cast<const std::uint8_t *>(p.record().pmi->bmiColors);
+    return qRgb(table[4 * index + 2], table[4 * index + 1], table[4 * index]);
+}
+
+class CompareModes : public ::testing::Test {
+protected:
+    const Picture picture1 = TestPictures::painted(300, 260, detail);
+    const Picture picture2 =
+        TestPictures::painted(70, 50, [](int x, int y) { return detail(y * 3, x + 11); });
+    const Picture palette2 = palettePicture(70, 50);
+
+    void TearDown() override { Raster::setWideVectorsEnabled(true); }
+
+    // Picture 2 enlarged, squeezed, turned and shifted, half transparent in blending.
+    static Params params(int w, int h, const Picture &one, const Picture &two)
+    {
+        Params p;
+        p.viewW = w, p.viewH = h;
+        p.pw1 = one.width(), p.ph1 = one.height();
+        p.pw2 = two.width(), p.ph2 = two.height();
+        p.Z2 = 300, p.S = 90, p.phi = 17, p.XM = 40, p.YM = 30, p.T = 40;
+        return p;
+    }
+    static QImage render(const Params &p, const Picture &one, const Picture &two, bool hide,
+                         const CompareView &view = {})
+    {
+        QImage bit;
+        const Status rendered = Overlay::render(bit, Overlay::compute(p), one, two, hide, view);
+        EXPECT_TRUE(rendered.ok()) << rendered.error().toStdString();
+        return bit;
+    }
+};
+
+// Where picture 2 shows in a mode, by the mode's rule.
+using Region = std::function<bool(int x, int y)>;
+
+struct RegionCase {
+    const char *name;
+    CompareView view;
+    int w, h;
+    Region picture2;
+    bool palette = false;
+};
+
+CompareView split(double fraction)
+{
+    CompareView v;
+    v.mode = CompareMode::Split;
+    v.splitFraction = fraction;
+    return v;
+}
+
+CompareView lens(bool inside, int x, int y)
+{
+    CompareView v;
+    v.mode = CompareMode::Lens;
+    v.lensInside = inside;
+    v.lensX = x, v.lensY = y;
+    return v;
+}
+
+CompareView checker()
+{
+    CompareView v;
+    v.mode = CompareMode::Checker;
+    return v;
+}
+
+Region fromColumn(int divider)
+{
+    return [divider](int x, int) { return x >= divider; };
+}
+
+Region disc(int cx, int cy)
+{
+    return [cx, cy](int x, int y) {
+        return std::int64_t(x - cx) * (x - cx) + std::int64_t(y - cy) * (y - cy) <= 100 * 100;
+    };
+}
+
+const Region kOddTiles = [](int x, int y) { return (x / 32 + y / 32) % 2 == 1; };
+const Region kNowhere = [](int, int) { return false; };
+
+// clang-format off
+const RegionCase kRegionCases[] = {
+    {"split in the middle", split(0.5), 250, 230, fromColumn(125)},
+    {"split, odd width: 33.5 rounds to the even 34", split(0.5), 67, 45, fromColumn(34)},
+    {"split at a quarter, odd width: 16.75 gives 17", split(0.25), 67, 45, fromColumn(17)},
+    {"split at 0: picture 2 everywhere", split(0), 250, 230, fromColumn(0)},
+    {"split at 1: the divider past the composite", split(1), 250, 230, kNowhere},
+    {"split beyond 1 counts as 1", split(7), 250, 230, kNowhere},
+    {"split below 0 counts as 0", split(-3), 250, 230, fromColumn(0)},
+    {"split at no number counts as the middle", split(std::numeric_limits<double>::quiet_NaN()), 250, 230, fromColumn(125)},
+    {"split, 8-bit picture 2 with a table", split(0.4), 250, 230, fromColumn(100), true},
+    {"checker", checker(), 250, 230, kOddTiles},
+    {"checker, odd size", checker(), 67, 45, kOddTiles},
+    {"checker, 8-bit picture 2 with a table", checker(), 250, 230, kOddTiles, true},
+    {"lens within the view", lens(true, 120, 100), 250, 230, disc(120, 100)},
+    {"lens at the top-left corner", lens(true, 0, 0), 250, 230, disc(0, 0)},
+    {"lens partly off the left edge", lens(true, -50, 120), 250, 230, disc(-50, 120)},
+    {"lens wholly off the composite", lens(true, -1000, -1000), 250, 230, kNowhere},
+    {"lens with the pointer outside the view", lens(false, 120, 100), 250, 230, kNowhere},
+    {"lens, odd size", lens(true, 30, 20), 67, 45, disc(30, 20)},
+    {"lens, 8-bit picture 2 with a table", lens(true, 120, 100), 250, 230, disc(120, 100), true},
+};
+// clang-format on
+
+// In each case the mode's render is, pixel by pixel, the blend at full opacity where the
+// rule shows picture 2 and picture 1 alone elsewhere; exactly on the plain path, within a
+// level where the wide vector path groups a row's pixels otherwise. Hidden, it is picture 1
+// alone everywhere.
+TEST_F(CompareModes, EachModeShowsPicture2WhereItsRuleSays)
+{
+    for (const bool wide : {false, true}) {
+        Raster::setWideVectorsEnabled(wide);
+        for (const RegionCase &c : kRegionCases) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide path" : ", plain path"));
+            const Picture &two = c.palette ? palette2 : picture2;
+            Params p = params(c.w, c.h, picture1, two);
+            const QImage mode = render(p, picture1, two, false, c.view);
+            const QImage hidden = render(p, picture1, two, true, c.view);
+            const QImage alone = render(p, picture1, two, true);
+            p.T = 0;
+            const QImage opaque = render(p, picture1, two, false);
+            ASSERT_EQ(mode.size(), QSize(c.w, c.h));
+            EXPECT_EQ(hidden, alone);
+            int shown = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const bool inside = c.picture2(x, y);
+                    const QRgb want = inside ? opaque.pixel(x, y) : alone.pixel(x, y);
+                    shown += inside && want != alone.pixel(x, y);
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_LE(std::abs(channel(mode.pixel(x, y), ch) - channel(want, ch)),
+                                  wide ? 1 : 0)
+                            << "pixel " << x << ", " << y << (inside ? " (picture 2)" : "");
+                }
+            // The fixture reaches into the region wherever the region is not empty.
+            if (c.picture2(c.w / 2, c.h / 2) || c.picture2(0, 0)) {
+                EXPECT_GT(shown, 0) << "picture 2 not in the region: the case shows nothing";
+            }
+        }
+    }
+}
+
+// Picture 2 unturned at 100 % and shifted by whole pixels: every pixel it covers is
+// covered wholly and samples one of its pixels, so the difference is exact.
+TEST_F(CompareModes, DifferenceIsEachChannelsDistanceWherePicture2Lies)
+{
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "8-bit picture 2 with a table" : "24-bit picture 2");
+        const Picture &two = palette ? palette2 : picture2;
+        Params p = params(120, 90, picture1, two);
+        p.Z2 = 100, p.S = 100, p.phi = 0, p.XM = 13, p.YM = 7; // T stays 40: not used
+        CompareView view;
+        view.mode = CompareMode::Difference;
+        const QImage got = render(p, picture1, two, false, view);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const QRgb one = TestPictures::colorAt(picture1, x, y);
+                QRgb want = one;
+                if (x >= 13 && x < 13 + 70 && y >= 7 && y < 7 + 50) {
+                    const QRgb c2 = palette ? paletteAt(two, x - 13, y - 7)
+                                            : TestPictures::colorAt(two, x - 13, y - 7);
+                    want = qRgb(std::abs(qRed(one) - qRed(c2)), std::abs(qGreen(one) - qGreen(c2)),
+                                std::abs(qBlue(one) - qBlue(c2)));
+                }
+                ASSERT_EQ(QColor(got.pixel(x, y)).name(), QColor(want).name())
+                    << "pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(render(p, picture1, two, true, view), render(p, picture1, two, true));
+    }
+}
+
+// Turned and enlarged: blends at full opacity over black and over white give, per
+// channel, the coverage a and a c2, and the difference over picture 1's c1 must be
+// c1 + a (|c1 - c2| - c1) = (1 - a) c1 + |a c1 - a c2|.
+TEST_F(CompareModes, DifferenceIsWeightedByTheEdgeCoverage)
+{
+    const Picture black = Picture::blank(300, 260, 24, 0);
+    const Picture white = TestPictures::white(300, 260);
+    Params p = params(250, 230, picture1, picture2);
+    CompareView view;
+    view.mode = CompareMode::Difference;
+    const QImage got = render(p, picture1, picture2, false, view);
+    p.T = 0;
+    const QImage overBlack = render(p, black, picture2, false);
+    const QImage overWhite = render(p, white, picture2, false);
+    int edges = 0;
+    double worst = 0;
+    for (int y = 0; y < 230; ++y)
+        for (int x = 0; x < 250; ++x) {
+            const QRgb one = TestPictures::colorAt(picture1, x, y);
+            for (int ch = 0; ch < 3; ++ch) {
+                const double k = channel(overBlack.pixel(x, y), ch);
+                const double a = 1 - (channel(overWhite.pixel(x, y), ch) - k) / 255;
+                const double c1 = channel(one, ch);
+                const double want = (1 - a) * c1 + std::abs(a * c1 - k);
+                const double e = std::abs(channel(got.pixel(x, y), ch) - want);
+                worst = std::max(worst, e);
+                ASSERT_LE(e, 4) << "pixel " << x << ", " << y << " channel " << ch << ", coverage "
+                                << a;
+                edges += ch == 0 && a > 0.1 && a < 0.9;
+            }
+        }
+    EXPECT_GT(edges, 100) << "the fixture has too few edge pixels";
+    std::printf("worst error against the coverage reference: %.3f levels\n", worst);
+}
+
+// The marks change the divider's column (the last column when the divider lies past the
+// composite) or the lens's boundary, in black and white dashes, and nothing else; the
+// other modes and a lens without the pointer have none.
+TEST_F(CompareModes, MarksOnlyTouchTheDividerOrTheLensOutline)
+{
+    const auto splitColumn = [](int column) {
+        return [column](int x, int) { return x == column; };
+    };
+    const auto outline = [](int cx, int cy) {
+        return [cx, cy](int x, int y) {
+            const auto in = [&](int u, int v) {
+                return (u - cx) * (u - cx) + (v - cy) * (v - cy) <= 10000;
+            };
+            return in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1));
+        };
+    };
+    const CompareView difference = [] {
+        CompareView v;
+        v.mode = CompareMode::Difference;
+        return v;
+    }();
+    const struct {
+        const char *name;
+        CompareView view;
+        bool hide;
+        Region marked;
+    } cases[] = {
+        {"divider in the middle", split(0.5), false, splitColumn(125)},
+        {"divider at 0", split(0), false, splitColumn(0)},
+        {"divider past the composite: on the last column", split(1), false, splitColumn(249)},
+        {"divider with picture 2 hidden", split(0.3), true, splitColumn(75)},
+        {"lens outline", lens(true, 120, 100), false, outline(120, 100)},
+        {"lens outline at a corner", lens(true, 0, 229), false, outline(0, 229)},
+        {"lens outline with picture 2 hidden", lens(true, 120, 100), true, outline(120, 100)},
+        {"no lens without the pointer", lens(false, 120, 100), false, kNowhere},
+        {"none in blending", CompareView{}, false, kNowhere},
+        {"none in the checker", checker(), false, kNowhere},
+        {"none in the difference", difference, false, kNowhere},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Params p = params(250, 230, picture1, picture2);
+        const QImage plain = render(p, picture1, picture2, c.hide, c.view);
+        CompareView marked = c.view;
+        marked.marks = true;
+        const QImage got = render(p, picture1, picture2, c.hide, marked);
+        int dark = 0, light = 0;
+        for (int y = 0; y < 230; ++y)
+            for (int x = 0; x < 250; ++x) {
+                if (!c.marked(x, y)) {
+                    ASSERT_EQ(got.pixel(x, y), plain.pixel(x, y)) << "pixel " << x << ", " << y;
+                    continue;
+                }
+                dark += got.pixel(x, y) == Raster::kDashDark;
+                light += got.pixel(x, y) == Raster::kDashLight;
+            }
+        int count = 0;
+        for (int y = 0; y < 230; ++y)
+            for (int x = 0; x < 250; ++x)
+                count += c.marked(x, y);
+        EXPECT_EQ(dark + light, count) << "marks of another colour";
+        if (count > 0) {
+            EXPECT_GT(dark, 0);
+            EXPECT_GT(light, 0);
+        }
+    }
+}
+
+TEST(CompareModeDivider, ColumnIsTheRoundedFractionOfTheWidth)
+{
+    const struct {
+        double fraction;
+        int width, column;
+    } cases[] = {
+        {0.5, 640, 320},
+        {0.5, 67, 34},
+        {0.5, 65, 32},
+        {0.25, 67, 17},
+        {0, 640, 0},
+        {1, 640, 640},
+        {-0.1, 640, 0},
+        {1.5, 640, 640},
+        {0.5, 0, 0},
+        {0.5, -5, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 100, 50},
+        {std::numeric_limits<double>::infinity(), 100, 100},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Overlay::dividerColumn(c.fraction, c.width), c.column)
+            << c.fraction << " of " << c.width;
+}
+
+// The graphics calls that only the modes make fail like the others: raised with their
+// text, every object released.
+TEST_F(CompareModes, AGraphicsFailureInAModeRaisesAndReleasesEverything)
+{
+    const int objects = GdiPlus::liveObjects();
+    CompareView difference;
+    difference.mode = CompareMode::Difference;
+    const struct {
+        const char *operation;
+        CompareView view;
+    } cases[] = {
+        {"GdipSetCompositingMode", difference},
+        {"GdipSetClipRectI", split(0.5)},
+        {"GdipSetClipRuns", checker()},
+        {"GdipSetClipRuns", lens(true, 10, 10)},
+        {"GdipDrawImageRectRect", lens(true, 10, 10)},
+    };
+    for (const auto &c : cases) {
+        GdiPlus::failNext(c.operation, InvalidParameter);
+        QImage bit;
+        const Params p = params(64, 48, picture1, picture2);
+        EXPECT_THROW(Overlay::render(bit, Overlay::compute(p), picture1, picture2, false, c.view),
+                     GdiplusError)
+            << c.operation;
+        GdiPlus::failNext("", Ok);
+        EXPECT_EQ(GdiPlus::liveObjects(), objects) << c.operation;
+    }
+}
+
+} // namespace
