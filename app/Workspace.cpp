@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -387,7 +388,8 @@ void TMainForm::viewMousePress(QMouseEvent *event)
 void TMainForm::viewMouseMove(QMouseEvent *event)
 {
     const QPointF at = event->position();
-    showPointer(at);
+    // The readout after the change this move makes.
+    const auto readout = qScopeGuard([&] { showPointer(at); });
     const bool lensMode = compareMode() == Overlay::CompareMode::Lens;
     if (drag.gesture == Gesture::None) {
         if (compareMode() == Overlay::CompareMode::Split)

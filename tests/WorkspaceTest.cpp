@@ -72,6 +72,26 @@ protected:
 
     void hover(QPoint at) { QTest::mouseMove(view(), at); }
 
+    // Saves the output as the save button does, answering its two dialogs as they show.
+    QImage saveOutput(const QString &name)
+    {
+        const QString target = dir.filePath(name);
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (RandForm->isVisible()) {
+                RandForm->BitBtn1->click();
+            } else if (MainForm->SaveDialog1->isVisible()) {
+                auto *field = MainForm->SaveDialog1->findChild<QLineEdit *>("fileNameEdit");
+                field->setText(target);
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+        });
+        answer.start();
+        MainForm->BildSpeichernBtn->click();
+        return QImage(target);
+    }
+
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget *to = nullptr)
     {
         QTest::keyClick(to ? to : view(), Qt::Key(k), mods);
@@ -407,18 +427,42 @@ TEST_F(Workspace, BlinkingOffShowsPicture2AndTheOutputAlwaysHoldsIt)
     MainForm->Timer1Timer(MainForm->Timer1);
     ASSERT_TRUE(MainForm->notshowbild2);
     MainForm->Timer1->stop();
-    const QString target = dir.filePath("ergebnis.bmp");
-    QTimer::singleShot(50, [] { RandForm->BitBtn1->click(); });
-    QTimer::singleShot(300, [&] {
-        auto *name = MainForm->SaveDialog1->findChild<QLineEdit *>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(target);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    MainForm->BildSpeichernBtn->click();
-    const QImage saved(target);
+    const QImage saved = saveOutput("ergebnis.bmp");
     ASSERT_FALSE(saved.isNull());
     EXPECT_TRUE(isRed(saved.pixel(10, 10)));
+}
+
+TEST_F(Workspace, TheOutputIsComposedInTheCurrentMode)
+{
+    startWithPictures(400, 200, 300, 50); // picture 2 red over the left three quarters
+    for (SpinEdit *margin :
+         {RandForm->RandLEd, RandForm->RandOEd, RandForm->RandREd, RandForm->RandUEd})
+        margin->setValue(0);
+    const struct {
+        Overlay::CompareMode mode;
+        QPoint at;
+        QRgb want; // red over blue as the mode shows it
+    } cases[] = {
+        {Overlay::CompareMode::Difference, {10, 10}, qRgb(255, 0, 255)},
+        {Overlay::CompareMode::Split, {10, 10}, qRgb(0, 0, 255)},   // left of the divider
+        {Overlay::CompareMode::Split, {250, 10}, qRgb(255, 0, 0)},  // right of it
+        {Overlay::CompareMode::Checker, {10, 10}, qRgb(0, 0, 255)}, // tile (0, 0)
+        {Overlay::CompareMode::Checker, {40, 10}, qRgb(255, 0, 0)}, // tile (1, 0)
+        {Overlay::CompareMode::Lens, {250, 10}, qRgb(255, 0, 0)},   // blended, opaque here
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        MainForm->setCompareMode(c.mode);
+        // The divider at the same fraction of the output's width.
+        MainForm->splitFraction = 0.5;
+        const QImage saved = saveOutput(QString("ausgabe%1.bmp").arg(++n));
+        ASSERT_EQ(saved.size(), QSize(400, 200)) << int(c.mode);
+        const QRgb got = saved.pixel(c.at);
+        EXPECT_TRUE(std::abs(qRed(got) - qRed(c.want)) < 16 &&
+                    std::abs(qGreen(got) - qGreen(c.want)) < 16 &&
+                    std::abs(qBlue(got) - qBlue(c.want)) < 16)
+            << int(c.mode) << " at " << c.at.x() << ": " << std::hex << got;
+    }
 }
 
 TEST_F(Workspace, TheContextMenuOffersModesViewCommandsAndUndoWithTheirKeys)
