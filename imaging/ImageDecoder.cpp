@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -179,8 +180,11 @@ Result<Decoded> decodeBytes(const QByteArray &bytes)
     QImageReader &reader = *candidate;
     reader.setAutoTransform(true);
 
-    // The claimed size, checked before any pixel memory is allocated.
-    const QSize claimed = reader.size();
+    // The claimed size, checked before any pixel memory is allocated. A BMP stored top-down
+    // gives its height as negative, and Qt's reader passes the sign on.
+    QSize claimed = reader.size();
+    if (format == "bmp" && claimed.height() < 0 && claimed.height() > INT_MIN)
+        claimed.setHeight(-claimed.height());
     if (!claimed.isValid() || claimed.isEmpty())
         return fail(QStringLiteral("Die Datei ist beschädigt: sie nennt keine Bildgröße."));
     if (claimed.width() > kMaxSide || claimed.height() > kMaxSide ||
