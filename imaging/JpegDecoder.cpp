@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace JpegDecoder {
 
@@ -163,11 +166,7 @@ std::optional<Plan> plan(const QByteArray &bytes)
     const Markers markers = walkMarkers(bytes);
     if (!markers.complete)
         return std::nullopt;
-    if (!markers.app1.isEmpty()) {
-        const int orientation = exifOrientation(markers.app1);
-        if (orientation > 1)
-            return std::nullopt;
-    }
+    const int orientation = markers.app1.isEmpty() ? -1 : exifOrientation(markers.app1);
     const Handle handle(tjInitDecompress());
     if (!handle)
         return std::nullopt;
@@ -179,14 +178,55 @@ std::optional<Plan> plan(const QByteArray &bytes)
         return std::nullopt;
     if (width <= 0 || height <= 0)
         return std::nullopt;
+    Plan plan{width, height, false, orientation > 1 ? orientation : 1};
+    if (plan.orientation >= 5)
+        std::swap(plan.width, plan.height);
     switch (colorspace) {
     case TJCS_YCbCr:
     case TJCS_RGB:
-        return Plan{width, height, false};
+        return plan;
     case TJCS_GRAY:
-        return Plan{width, height, true};
+        plan.grey = true;
+        return plan;
     default: // CMYK and YCCK: the general reader converts them
         return std::nullopt;
+    }
+}
+
+void orient(const std::uint8_t *source, int width, int height, int channels, int orientation,
+            std::uint8_t *rows, std::int64_t stride)
+{
+    // Output pixel (X, Y) comes from source pixel (x0 + X * xx + Y * xy, y0 + X * yx + Y *
+    // yy). Qt mirrors and flips first, then turns a quarter clockwise; 8 is a quarter back.
+    const int w = width - 1, h = height - 1;
+    struct Walk {
+        int x0, y0, xx, xy, yx, yy;
+    };
+    const Walk walks[9] = {
+        {0, 0, 1, 0, 0, 1},   {0, 0, 1, 0, 0, 1},   {w, 0, -1, 0, 0, 1},
+        {w, h, -1, 0, 0, -1}, {0, h, 1, 0, 0, -1},  {0, 0, 0, 1, 1, 0},
+        {0, h, 0, 1, -1, 0},  {w, h, 0, -1, -1, 0}, {w, 0, 0, -1, 1, 0},
+    };
+    const Walk &k = walks[orientation >= 1 && orientation <= 8 ? orientation : 1];
+    const bool turned = orientation >= 5 && orientation <= 8;
+    const int outW = turned ? height : width;
+    const int outH = turned ? width : height;
+    const std::int64_t step = (std::int64_t(k.yx) * width + k.xx) * channels;
+    for (int y = 0; y < outH; ++y) {
+        std::uint8_t *out = rows + stride * (outH - 1 - y);
+        const std::uint8_t *in = source + ((std::int64_t(k.y0) + std::int64_t(y) * k.yy) * width +
+                                           k.x0 + std::int64_t(y) * k.xy) *
+                                              channels;
+        if (channels == 3) {
+            for (int x = 0; x < outW; ++x, in += step, out += 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        } else {
+            for (int x = 0; x < outW; ++x, in += step)
+                *out++ = *in;
+        }
     }
 }
 
@@ -201,10 +241,30 @@ bool decodeBottomUp(const QByteArray &bytes, const Plan &plan, std::uint8_t *row
     // The accurate inverse transform and smooth upsampling, as Qt's reader decodes at its
     // default quality, so that both give the same pixels. A warning (a premature end, bad
     // data) fails the call; the general reader then decides about the file.
-    const int flags = TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING;
-    return tjDecompress2(handle.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                         static_cast<unsigned long>(bytes.size()), rows, plan.width, int(stride),
-                         plan.height, plan.grey ? TJPF_GRAY : TJPF_BGR, flags) == 0;
+    const int flags = TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING;
+    const auto *jpeg = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    const int format = plan.grey ? TJPF_GRAY : TJPF_BGR;
+    if (plan.orientation == 1)
+        return tjDecompress2(handle.get(), jpeg, size, rows, plan.width, int(stride), plan.height,
+                             format, flags | TJFLAG_BOTTOMUP) == 0;
+
+    // Turned or mirrored: decoded as stored into rows of its own, then copied into place.
+    const bool turned = plan.orientation >= 5;
+    const int width = turned ? plan.height : plan.width;
+    const int height = turned ? plan.width : plan.height;
+    const int channels = plan.grey ? 1 : 3;
+    std::vector<std::uint8_t> stored;
+    try {
+        stored.resize(std::size_t(width) * std::size_t(height) * std::size_t(channels));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (tjDecompress2(handle.get(), jpeg, size, stored.data(), width, 0, height, format, flags) !=
+        0)
+        return false;
+    orient(stored.data(), width, height, channels, plan.orientation, rows, stride);
+    return true;
 }
 
 } // namespace JpegDecoder

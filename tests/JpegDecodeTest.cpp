@@ -14,6 +14,7 @@
 #include <turbojpeg.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,17 +192,22 @@ TEST(JpegDecoder, EveryKindOfJpegDecodesAsQtDecodesIt)
         {"EXIF without orientation", withApp1(plain, exif(true, {{0x010F, 2, 4, 0}})), true, 24},
         {"APP1 that is not EXIF", withApp1(plain, QByteArray("http://ns.adobe.com/xap/1.0/")), true,
          24},
-        {"big-endian EXIF, turned", withApp1(plain, exif(true, {{0x0112, 3, 1, 6}})), false, 24},
         {"bytes between segments", plain.left(2) + QByteArray(7, '\x11') + plain.mid(2), false, 24},
     };
+    // Every EXIF orientation, colour and grey: turned and mirrored as Qt's reader does it.
+    const QByteArray grey = turboEncode(source, TJSAMP_GRAY, 0);
     std::vector<std::pair<std::string, QByteArray>> turned;
-    for (quint16 orientation = 2; orientation <= 8; ++orientation)
-        turned.emplace_back("EXIF orientation " + std::to_string(orientation),
-                            withApp1(plain, exif(false, {{0x0112, 3, 1, orientation}})));
+    for (quint16 orientation = 2; orientation <= 8; ++orientation) {
+        const QByteArray tag = exif(orientation % 2 == 0, {{0x0112, 3, 1, orientation}});
+        turned.emplace_back("orientation " + std::to_string(orientation), withApp1(plain, tag));
+        turned.emplace_back("grey, orientation " + std::to_string(orientation),
+                            withApp1(grey, tag));
+    }
     for (const auto &[name, bytes] : turned) {
         SCOPED_TRACE(name);
-        // Turned by the general reader, as Qt turns it.
-        EXPECT_FALSE(JpegDecoder::plan(bytes).has_value());
+        const std::optional<JpegDecoder::Plan> plan = JpegDecoder::plan(bytes);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_GT(plan->orientation, 1);
         const Result<Picture> loaded = loadPicture(bytes);
         ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
         EXPECT_EQ(largestDifference(loaded.value(), qtDecode(bytes)), 0);
