@@ -163,8 +163,27 @@ void BM_ExportBmpFromFiles(benchmark::State &state)
 }
 BENCHMARK(BM_ExportBmpFromFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// Writing the 24-megapixel composite as BMP alone.
+void BM_SaveBmp24Megapixel(benchmark::State &state)
+{
+    const std::vector<Result<Picture>> loaded = loadPictures({photoPath(), photoPath(777)});
+    const Overlay::Params p = exportView(loaded[0].value(), loaded[1].value());
+    QImage bit;
+    if (!Overlay::render(bit, Overlay::compute(p), loaded[0].value(), loaded[1].value(), false)
+             .ok())
+        state.SkipWithError("render failed");
+    const QString out = workDir().filePath(QStringLiteral("saved.bmp"));
+    for (auto _ : state) {
+        if (!PictureFile::save(bit, out).ok())
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveBmp24Megapixel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 // ImageMagick's command line: picture 2 made half transparent, mapped by the same affine
-// placement (bilinear interpolation, no filter), laid over picture 1 and written as BMP.
+// placement, laid over picture 1 and written as BMP, from file to file. With argument 1
+// it samples bilinearly as our render does (no filter); with 0 it uses its default
+// resampling for distortions.
 void BM_ImageMagickExportBmp(benchmark::State &state)
 {
     QString program = QStandardPaths::findExecutable(QStringLiteral("magick"));
@@ -189,40 +208,33 @@ void BM_ImageMagickExportBmp(benchmark::State &state)
                                .arg(ey.y - o.y, 0, 'f', 9)
                                .arg(o.x, 0, 'f', 6)
                                .arg(o.y, 0, 'f', 6);
-    const QString out = workDir().filePath(QStringLiteral("magick.bmp"));
-    const QStringList args = {a,
-                              QStringLiteral("("),
-                              b,
-                              QStringLiteral("-alpha"),
-                              QStringLiteral("set"),
-                              QStringLiteral("-channel"),
-                              QStringLiteral("A"),
-                              QStringLiteral("-evaluate"),
-                              QStringLiteral("set"),
-                              QStringLiteral("50%"),
-                              QStringLiteral("+channel"),
-                              QStringLiteral("-virtual-pixel"),
-                              QStringLiteral("transparent"),
-                              QStringLiteral("-interpolate"),
-                              QStringLiteral("bilinear"),
-                              QStringLiteral("-filter"),
-                              QStringLiteral("point"),
-                              QStringLiteral("-distort"),
-                              QStringLiteral("AffineProjection"),
-                              affine,
-                              QStringLiteral(")"),
-                              QStringLiteral("-compose"),
-                              QStringLiteral("over"),
-                              QStringLiteral("-composite"),
-                              QStringLiteral("-type"),
-                              QStringLiteral("TrueColor"),
-                              QStringLiteral("BMP3:") + out};
+    QStringList args = {
+        a,     "(",   b,          "-alpha",         "set",        "-channel", "A", "-evaluate",
+        "set", "50%", "+channel", "-virtual-pixel", "transparent"};
+    if (state.range(0) == 1)
+        args << "-interpolate"
+             << "bilinear"
+             << "-filter"
+             << "point";
+    args << "-distort"
+         << "AffineProjection" << affine << ")"
+         << "-compose"
+         << "over"
+         << "-composite"
+         << "-type"
+         << "TrueColor"
+         << QStringLiteral("BMP3:") + workDir().filePath(QStringLiteral("magick.bmp"));
     for (auto _ : state) {
         if (QProcess::execute(program, args) != 0)
             state.SkipWithError("ImageMagick failed");
     }
 }
-BENCHMARK(BM_ImageMagickExportBmp)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ImageMagickExportBmp)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -25,10 +25,13 @@ Status write(const QImage &source, QIODevice &device)
 {
     if (source.isNull())
         return Failure{QStringLiteral("Es gibt kein Bild zum Speichern.")};
-    const QImage image =
-        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-            ? source
-            : source.convertToFormat(QImage::Format_RGB32);
+    // 32-bit colour is read as it is, alpha left out; everything else is first made 24-bit
+    // colour as the general writer would make it.
+    const bool direct =
+        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32;
+    const QImage image = direct ? source : source.convertToFormat(QImage::Format_RGB888);
+    if (image.isNull())
+        return Failure{QStringLiteral("Für das Bild ist nicht genug Speicher frei.")};
     const int w = image.width(), h = image.height();
     const std::int64_t rowBytes = (std::int64_t(w) * 3 + 3) / 4 * 4;
     const std::int64_t pixelBytes = rowBytes * h;
@@ -56,12 +59,21 @@ Status write(const QImage &source, QIODevice &device)
     for (int first = h - 1; first >= 0; first -= rowsPerBlock) {
         const int rows = std::min(rowsPerBlock, first + 1);
         for (int r = 0; r < rows; ++r) {
-            const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(first - r));
             std::uint8_t *out = block.data() + std::size_t(rowBytes) * std::size_t(r);
-            for (int x = 0; x < w; ++x, out += 3) {
-                out[0] = std::uint8_t(qBlue(in[x]));
-                out[1] = std::uint8_t(qGreen(in[x]));
-                out[2] = std::uint8_t(qRed(in[x]));
+            if (direct) {
+                const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(first - r));
+                for (int x = 0; x < w; ++x, out += 3) {
+                    out[0] = std::uint8_t(qBlue(in[x]));
+                    out[1] = std::uint8_t(qGreen(in[x]));
+                    out[2] = std::uint8_t(qRed(in[x]));
+                }
+            } else {
+                const std::uint8_t *in = image.constScanLine(first - r);
+                for (int x = 0; x < w; ++x, out += 3, in += 3) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                }
             }
         }
         const qint64 bytes = rowBytes * rows;

@@ -11,7 +11,8 @@
 
 namespace BmpWriter {
 
-// Any image; 32-bit colour images are written without a conversion first.
+// Any image; 32-bit colour images are written without a conversion first, others as
+// their 24-bit colour conversion.
 Status write(const QImage &image, QIODevice &device);
 
 } // namespace BmpWriter
