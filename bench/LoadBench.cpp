@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -179,6 +180,24 @@ void BM_SaveBmp24Megapixel(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveBmp24Megapixel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same through Qt's writer, as the program saved BMP before: a 24-bit conversion first.
+void BM_QtWriterBmp24Megapixel(benchmark::State &state)
+{
+    const std::vector<Result<Picture>> loaded = loadPictures({photoPath(), photoPath(777)});
+    const Overlay::Params p = exportView(loaded[0].value(), loaded[1].value());
+    QImage bit;
+    if (!Overlay::render(bit, Overlay::compute(p), loaded[0].value(), loaded[1].value(), false)
+             .ok())
+        state.SkipWithError("render failed");
+    const QString out = workDir().filePath(QStringLiteral("qt.bmp"));
+    for (auto _ : state) {
+        QImageWriter writer(out, "bmp");
+        if (!writer.write(bit.convertToFormat(QImage::Format_RGB888)))
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_QtWriterBmp24Megapixel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // ImageMagick's command line: picture 2 made half transparent, mapped by the same affine
 // placement, laid over picture 1 and written as BMP, from file to file. With argument 1
