@@ -164,18 +164,29 @@ void BM_ExportBmpFromFiles(benchmark::State &state)
 }
 BENCHMARK(BM_ExportBmpFromFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// Writing the 24-megapixel composite as BMP alone.
+// The 24-megapixel composite of the export, rendered once.
+const QImage &exportComposite()
+{
+    static const QImage composite = [] {
+        const std::vector<Result<Picture>> loaded = loadPictures({photoPath(), photoPath(777)});
+        const Overlay::Params p = exportView(loaded[0].value(), loaded[1].value());
+        QImage bit;
+        if (!Overlay::render(bit, Overlay::compute(p), loaded[0].value(), loaded[1].value(), false)
+                 .ok())
+            bit = QImage();
+        return bit;
+    }();
+    return composite;
+}
+
+// Writing the composite as BMP alone.
 void BM_SaveBmp24Megapixel(benchmark::State &state)
 {
-    const std::vector<Result<Picture>> loaded = loadPictures({photoPath(), photoPath(777)});
-    const Overlay::Params p = exportView(loaded[0].value(), loaded[1].value());
-    QImage bit;
-    if (!Overlay::render(bit, Overlay::compute(p), loaded[0].value(), loaded[1].value(), false)
-             .ok())
-        state.SkipWithError("render failed");
     const QString out = workDir().filePath(QStringLiteral("saved.bmp"));
+    if (exportComposite().isNull())
+        state.SkipWithError("render failed");
     for (auto _ : state) {
-        if (!PictureFile::save(bit, out).ok())
+        if (!PictureFile::save(exportComposite(), out).ok())
             state.SkipWithError("save failed");
     }
 }
@@ -184,16 +195,12 @@ BENCHMARK(BM_SaveBmp24Megapixel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->U
 // The same through Qt's writer, as the program saved BMP before: a 24-bit conversion first.
 void BM_QtWriterBmp24Megapixel(benchmark::State &state)
 {
-    const std::vector<Result<Picture>> loaded = loadPictures({photoPath(), photoPath(777)});
-    const Overlay::Params p = exportView(loaded[0].value(), loaded[1].value());
-    QImage bit;
-    if (!Overlay::render(bit, Overlay::compute(p), loaded[0].value(), loaded[1].value(), false)
-             .ok())
-        state.SkipWithError("render failed");
     const QString out = workDir().filePath(QStringLiteral("qt.bmp"));
+    if (exportComposite().isNull())
+        state.SkipWithError("render failed");
     for (auto _ : state) {
         QImageWriter writer(out, "bmp");
-        if (!writer.write(bit.convertToFormat(QImage::Format_RGB888)))
+        if (!writer.write(exportComposite().convertToFormat(QImage::Format_RGB888)))
             state.SkipWithError("save failed");
     }
 }

@@ -4,10 +4,10 @@
 #include "ImageDecoder.h"
 #include "JpegDecoder.h"
 #include "Picture.h"
+#include "PictureFixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -76,13 +76,7 @@ QByteArray turboEncode(const QImage &image, int subsampling, int flags, bool cmy
 
 QByteArray qtEncode(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return bytes;
+    return PictureFixtures::encode(image, "jpeg", 90);
 }
 
 // An APP1 segment with the given data, put right behind the start-of-image marker.
