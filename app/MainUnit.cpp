@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "AboutBoxUnit.h"
+#include "BusyCursor.h"
 #include "ControlBounds.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
@@ -9,6 +10,7 @@
 #include "Messages.h"
 #include "OverlayRenderer.h"
 #include "PaintBox.h"
+#include "ParallelLoad.h"
 #include "PictureFile.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
@@ -353,21 +355,36 @@ void TMainForm::FormShow(QObject *)
     if (first)
         return;
     first = true;
-    if (startFiles.isEmpty()) {
-        LadeBild(QStringLiteral("bild1.jpg"));
-        LadeBild2(QStringLiteral("bild2.jpg"));
-    } else {
-        LadeBild(startFiles.at(0));
-        if (startFiles.size() > 1)
-            LadeBild2(startFiles.at(1));
+    const QStringList files =
+        startFiles.isEmpty() ? QStringList{QStringLiteral("bild1.jpg"), QStringLiteral("bild2.jpg")}
+                             : startFiles.mid(0, 2);
+    // Both decoded at the same time, then shown in order with the messages of one by one.
+    std::vector<Result<Picture>> loaded;
+    {
+        const BusyCursor busy;
+        loaded = loadPictures(files);
     }
+    LadeBild(files.at(0), std::move(loaded[0]));
+    if (files.size() > 1)
+        LadeBild2(files.at(1), std::move(loaded[1]));
     // What the start set up is where undoing ends.
     history.reset(parameterState());
 }
 
-bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fname)
+namespace {
+
+// A picture loaded under the busy pointer.
+Result<Picture> loadBusy(const QString &fname)
 {
-    Result<Picture> loaded = loadPicture(fname);
+    const BusyCursor busy;
+    return loadPicture(fname);
+}
+
+} // namespace
+
+bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fname,
+                         Result<Picture> loaded)
+{
     if (!loaded) {
         // The fixed text, and in the box's details which file and why.
         showMessage(QStringLiteral("Konnte das Bild nicht laden."), MessageKind::Plain,
@@ -397,7 +414,12 @@ void TMainForm::showFileNames()
 
 void TMainForm::LadeBild(const QString &fname)
 {
-    if (!loadInto(di, fileName1, fname))
+    LadeBild(fname, loadBusy(fname));
+}
+
+void TMainForm::LadeBild(const QString &fname, Result<Picture> loaded)
+{
+    if (!loadInto(di, fileName1, fname, std::move(loaded)))
         return;
     // A new picture 1 starts at its top-left corner, whatever the view showed before.
     for (QScrollBar *bar : {ScrollBar1, ScrollBar2}) {
@@ -411,7 +433,12 @@ void TMainForm::LadeBild(const QString &fname)
 
 void TMainForm::LadeBild2(const QString &fname)
 {
-    if (!loadInto(di0, fileName2, fname))
+    LadeBild2(fname, loadBusy(fname));
+}
+
+void TMainForm::LadeBild2(const QString &fname, Result<Picture> loaded)
+{
+    if (!loadInto(di0, fileName2, fname, std::move(loaded)))
         return;
     PaintBox1Paint(this);
 }
@@ -498,7 +525,9 @@ bool TMainForm::renderForExport()
         ExportMode(bool &f) : flag(f) { flag = true; }
         ~ExportMode() { flag = false; }
     } mode{paintforexport};
+    BusyCursor busy;
     const Status rendered = render();
+    busy.release();
     if (!rendered)
         showMessage(rendered.error() + QStringLiteral(" Bitte einen kleineren globalen Zoom oder "
                                                       "kleinere Ränder wählen."));
@@ -517,7 +546,9 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
     const QString fileName = SaveDialog1->selectedFiles().constFirst();
+    BusyCursor busy;
     const Status saved = PictureFile::save(composed, fileName);
+    busy.release();
     if (!saved)
         showMessage(
             QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(saved.error()));

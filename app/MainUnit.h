@@ -150,9 +150,13 @@ private:
     // some room: the window's minimum.
     QSize smallestWhole() const;
     void layoutView();
-    // Loads a picture file into `target` and its name into `targetName`; a failure is told
-    // and changes neither.
-    bool loadInto(Picture &target, QString &targetName, const QString &fname);
+    // Puts a loaded picture into `target` and its file's name into `targetName`; a failure
+    // is told and changes neither.
+    bool loadInto(Picture &target, QString &targetName, const QString &fname,
+                  Result<Picture> loaded);
+    // What LadeBild and LadeBild2 do with a picture already loaded from `fname`.
+    void LadeBild(const QString &fname, Result<Picture> loaded);
+    void LadeBild2(const QString &fname, Result<Picture> loaded);
     // The caption with the names of the loaded picture files.
     void showFileNames();
     QString fileName1; // of picture 1, empty until a file loaded

@@ -2,10 +2,12 @@
 // in the view, undo and redo over the seven parameter controls, the pointer readout and
 // dropped files. Every change goes through the spin edits and scroll bars, so each
 // control shows its new value, and each event renders the view once.
+#include "BusyCursor.h"
 #include "HandlerGuard.h"
 #include "MainUnit.h"
 #include "Messages.h"
 #include "OverlayGeometry.h"
+#include "ParallelLoad.h"
 #include "PaintBox.h"
 #include "SpinEdit.h"
 #include "ViewMath.h"
@@ -627,8 +629,13 @@ void TMainForm::loadFiles(const QStringList &files, bool asPicture2)
     finishFocusedEdit(this);
     checkpoint();
     if (files.size() == 2) {
-        LadeBild(files.at(0));
-        LadeBild2(files.at(1));
+        std::vector<Result<Picture>> loaded;
+        {
+            const BusyCursor busy;
+            loaded = loadPictures(files);
+        }
+        LadeBild(files.at(0), std::move(loaded[0]));
+        LadeBild2(files.at(1), std::move(loaded[1]));
     } else if (asPicture2) {
         LadeBild2(files.at(0));
     } else {

@@ -1,5 +1,6 @@
 #include "Printing.h"
 
+#include "BusyCursor.h"
 #include "DrawDib.h"
 #include "Gdi.h"
 #include "Messages.h"
@@ -179,10 +180,12 @@ void PrintPicture(const Picture &picture, QWidget *parent)
         const QString file = choosePdfFile(parent, proposedPdfFile(printer));
         if (file.isEmpty())
             return;
+        const BusyCursor busy;
         error = PrintToPdf(printer, picture, options, file);
         if (error)
             printer.setOutputFileName(file); // proposed again next time
     } else {
+        const BusyCursor busy;
         printer.setDocName(kProgram);
         error = PrintPage(printer, picture, options);
     }

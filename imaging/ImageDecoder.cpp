@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -70,15 +71,6 @@ QList<Format> makeAvailableFormats()
             result.append(f);
     }
     return result;
-}
-
-bool isAccepted(const QByteArray &format)
-{
-    for (const Format &f : availableFormats()) {
-        if (f.name == format)
-            return true;
-    }
-    return false;
 }
 
 // Uncompressed BMP readers stop quietly at the end of the data and leave the missing rows
@@ -146,11 +138,24 @@ const QList<Format> &availableFormats()
     return formats;
 }
 
+bool accepts(const QByteArray &name)
+{
+    for (const Format &f : availableFormats()) {
+        if (f.name == name)
+            return true;
+    }
+    return false;
+}
+
 Result<Decoded> decodeBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return fail(QStringLiteral("Die Datei ist leer."));
-    QImageReader::setAllocationLimit(kQtAllocationLimitMb);
+    // Set once, before the first reader: pictures may be decoded on several threads.
+    [[maybe_unused]] static const bool limitSet = [] {
+        QImageReader::setAllocationLimit(kQtAllocationLimitMb);
+        return true;
+    }();
 
     EndWatchingDevice device(bytes);
     // Unbuffered: a buffering device reads ahead past the end of any file by itself.
@@ -160,7 +165,7 @@ Result<Decoded> decodeBytes(const QByteArray &bytes)
     QByteArray format = candidate->format();
     // Targa files carry no signature, and the header of a true-colour one passes for an
     // icon's: what no accepted format claims is tried as Targa.
-    if (!isAccepted(format) && isAccepted("tga")) {
+    if (!accepts(format) && accepts("tga")) {
         device.seek(0);
         auto targa = std::make_unique<QImageReader>(&device, "tga");
         if (targa->canRead()) {
@@ -168,15 +173,18 @@ Result<Decoded> decodeBytes(const QByteArray &bytes)
             format = "tga";
         }
     }
-    if (format.isEmpty() || !isAccepted(format))
+    if (format.isEmpty() || !accepts(format))
         return fail(QStringLiteral("Das Format der Datei wird nicht gelesen. Gelesen werden "
                                    "%1.")
                         .arg(formatNames()));
     QImageReader &reader = *candidate;
     reader.setAutoTransform(true);
 
-    // The claimed size, checked before any pixel memory is allocated.
-    const QSize claimed = reader.size();
+    // The claimed size, checked before any pixel memory is allocated. A BMP stored top-down
+    // gives its height as negative, and Qt's reader passes the sign on.
+    QSize claimed = reader.size();
+    if (format == "bmp" && claimed.height() < 0 && claimed.height() > INT_MIN)
+        claimed.setHeight(-claimed.height());
     if (!claimed.isValid() || claimed.isEmpty())
         return fail(QStringLiteral("Die Datei ist beschädigt: sie nennt keine Bildgröße."));
     if (claimed.width() > kMaxSide || claimed.height() > kMaxSide ||
@@ -202,7 +210,7 @@ Result<Decoded> decodeBytes(const QByteArray &bytes)
     return Decoded{image, format};
 }
 
-Result<Decoded> decodeFile(const QString &path)
+Result<QByteArray> readFile(const QString &path)
 {
     QFile file;
 #ifdef Q_OS_UNIX
@@ -238,7 +246,15 @@ Result<Decoded> decodeFile(const QString &path)
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size)
         return fail(QStringLiteral("Die Datei ließ sich nicht ganz lesen."));
-    return decodeBytes(bytes);
+    return bytes;
+}
+
+Result<Decoded> decodeFile(const QString &path)
+{
+    const Result<QByteArray> bytes = readFile(path);
+    if (!bytes)
+        return Failure{bytes.error()};
+    return decodeBytes(bytes.value());
 }
 
 } // namespace ImageDecoder

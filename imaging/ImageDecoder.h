@@ -41,6 +41,12 @@ struct Decoded {
     QByteArray format; // Qt's name of the file's format
 };
 
+// Whether files of Qt's format `name` are accepted and readable here.
+bool accepts(const QByteArray &name);
+
+// The bytes of a regular file within the size limit, or why it cannot be read.
+Result<QByteArray> readFile(const QString &path);
+
 // The picture, or why it was refused.
 Result<Decoded> decodeFile(const QString &path);
 Result<Decoded> decodeBytes(const QByteArray &bytes);

@@ -3,6 +3,7 @@
 #include "GlobalMemory.h"
 #include "Halftone.h"
 #include "ImageDecoder.h"
+#include "JpegDecoder.h"
 #include "Picture.h"
 #include "PixelRead.h"
 
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -243,6 +245,34 @@ Result<Picture> fromDecoded(const Result<ImageDecoder::Decoded> &decoded)
     return Picture::adopt(record);
 }
 
+// A JPEG decoded straight into the record's rows, when the direct decoder takes the file
+// and it lies within the size limits; nothing when the general reader must decide.
+std::optional<Picture> directJpeg(const QByteArray &bytes)
+{
+    if (!ImageDecoder::accepts("jpeg"))
+        return std::nullopt;
+    const std::optional<JpegDecoder::Plan> plan = JpegDecoder::plan(bytes);
+    if (!plan || plan->width > ImageDecoder::kMaxSide || plan->height > ImageDecoder::kMaxSide ||
+        std::int64_t(plan->width) * plan->height > ImageDecoder::kMaxPixels)
+        return std::nullopt;
+    dib record{};
+    if (!allocateRecord(record, plan->width, plan->height, plan->grey ? 8 : 24, false))
+        return std::nullopt;
+    if (!JpegDecoder::decodeBottomUp(bytes, *plan, record.poi, record.bytew)) {
+        FreeDib(record);
+        return std::nullopt;
+    }
+    if (plan->grey) {
+        RGBQUAD *entries = colorTable(record);
+        for (int i = 0; i < 256; ++i)
+            entries[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        fillCarried(record, entries, 256);
+    } else {
+        fillCarried(record, nullptr, 0);
+    }
+    return Picture::adopt(record);
+}
+
 // Fills `out` with the picture, or leaves every byte of it zero, padding included, as
 // callers of the library see an empty record.
 void openInto(dib *out, Result<Picture> loaded)
@@ -256,11 +286,16 @@ void openInto(dib *out, Result<Picture> loaded)
 
 Result<Picture> loadPicture(const QString &fileName)
 {
-    return fromDecoded(ImageDecoder::decodeFile(fileName));
+    const Result<QByteArray> bytes = ImageDecoder::readFile(fileName);
+    if (!bytes)
+        return Failure{bytes.error()};
+    return loadPicture(bytes.value());
 }
 
 Result<Picture> loadPicture(const QByteArray &bytes)
 {
+    if (std::optional<Picture> direct = directJpeg(bytes))
+        return std::move(*direct);
     return fromDecoded(ImageDecoder::decodeBytes(bytes));
 }
 

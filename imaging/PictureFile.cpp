@@ -1,5 +1,7 @@
 #include "PictureFile.h"
 
+#include "BmpWriter.h"
+
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -33,6 +35,15 @@ Status save(const QImage &image, const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return Failure{file.errorString()};
+    if (format == "bmp") {
+        if (const Status written = BmpWriter::write(image, file); !written) {
+            file.cancelWriting();
+            return written;
+        }
+        if (!file.commit())
+            return Failure{file.errorString()};
+        return {};
+    }
     QImageWriter writer(&file, format);
     if (format == "jpeg")
         writer.setQuality(95);

@@ -2,6 +2,7 @@
 # Configures (once) and builds one variant into build/VARIANT.
 #   build.sh release [TARGET...]   optimised build with tests and benchmarks
 #   build.sh asan [TARGET...]      AddressSanitizer and UndefinedBehaviorSanitizer
+#   build.sh tsan [TARGET...]      ThreadSanitizer, for the tests of what runs on threads
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,7 @@ dir=build/$variant
 case $variant in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOTIVO_SANITIZE=ON -DMOTIVO_BENCH=OFF) ;;
+    tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOTIVO_TSAN=ON -DMOTIVO_BENCH=OFF) ;;
     *) echo "unknown variant: $variant" >&2; exit 2 ;;
 esac
 if [ ! -f "$dir/build.ninja" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: under
-# AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked too), the picture loader
+# AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked too), the tests of what
+# runs on threads under ThreadSanitizer, the picture loader
 # under the fuzzer for a bounded time, and last the optimised build with the end-to-end
 # runs under Xvfb and the check of the Debian package built from it, whose summary line
 # closes the output.
@@ -14,8 +15,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Sanitizers"
-scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests
+scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests thread_tests
 (cd build/asan && ctest --output-on-failure --timeout 900 -E '^e2e\.')
+
+echo "== ThreadSanitizer"
+scripts/build.sh tsan thread_tests
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure --timeout 600 -L threads)
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== Fuzzing the picture loader"

@@ -11,7 +11,9 @@
 #include "SpinEdit.h"
 #include "Windows.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -27,6 +29,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -210,6 +214,76 @@ TEST_F(MainWindow, StartFilesNamedOnTheCommandLineReplaceTheStartPictures)
                       QString::number(
                           qMin(640 * 100 / c.picture1.width(), 273 * 100 / c.picture1.height())));
         }
+        Windows::destroy();
+    }
+}
+
+TEST_F(MainWindow, StartPicturesLoadTogetherAndAreToldInTheirOrder)
+{
+    // Both decoded at once; a failure of either is told as a load one after the other
+    // tells it: picture 1 first, each message naming its file and its reason.
+    writeStartPicture("gut1.jpg", 400, 200, Qt::red);
+    writeStartPicture("gut2.jpg", 120, 80, Qt::blue);
+    QFile text(dir.filePath("kaputt.jpg"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Dies ist kein Bild.\n");
+    text.close();
+    const QString good1 = dir.filePath("gut1.jpg"), good2 = dir.filePath("gut2.jpg");
+    const QString broken = dir.filePath("kaputt.jpg"), missing = dir.filePath("fehlt.jpg");
+    const QString unreadable = QStringLiteral("Das Format der Datei wird nicht gelesen.");
+    const QString absent = QStringLiteral("Die Datei gibt es nicht.");
+    const struct {
+        const char *name;
+        QStringList files;
+        QStringList details; // what the messages name, in their order
+        QSize picture1, picture2;
+        const char *title;
+    } cases[] = {
+        {"both load", {good1, good2}, {}, {400, 200}, {120, 80}, "gut1.jpg / gut2.jpg"},
+        {"picture 1 fails",
+         {broken, good2},
+         {"kaputt.jpg\n" + unreadable},
+         {320, 320},
+         {120, 80},
+         "\u2013 / gut2.jpg"},
+        {"picture 2 fails",
+         {good1, missing},
+         {"fehlt.jpg\n" + absent},
+         {400, 200},
+         {320, 320},
+         "gut1.jpg / \u2013"},
+        {"both fail",
+         {missing, broken},
+         {"fehlt.jpg\n" + absent, "kaputt.jpg\n" + unreadable},
+         {320, 320},
+         {320, 320},
+         "Zelvano Motivo 1.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        Windows::create();
+        MainForm->startFiles = c.files;
+        // Runs while the pictures are decoded: the window's events go on meanwhile, under
+        // the busy pointer.
+        std::optional<Qt::CursorShape> pointerWhileLoading;
+        QTimer::singleShot(0, MainForm, [&] {
+            const QCursor *cursor = QApplication::overrideCursor();
+            pointerWhileLoading = cursor ? cursor->shape() : Qt::ArrowCursor;
+        });
+        MainForm->show();
+        EXPECT_EQ(pointerWhileLoading, Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_EQ(messages.size(), c.details.size()) << texts().join("; ").toStdString();
+        for (int i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].text, "Konnte das Bild nicht laden.");
+            EXPECT_TRUE(messages[i].details.contains(c.details[i]))
+                << i << ": " << messages[i].details.toStdString();
+        }
+        EXPECT_EQ(QSize(MainForm->di.width(), MainForm->di.height()), c.picture1);
+        EXPECT_EQ(QSize(MainForm->di0.width(), MainForm->di0.height()), c.picture2);
+        EXPECT_TRUE(MainForm->windowTitle().endsWith(QString::fromUtf8(c.title)))
+            << MainForm->windowTitle().toStdString();
         Windows::destroy();
     }
 }
