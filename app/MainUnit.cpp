@@ -10,6 +10,7 @@
 #include "OverlayRenderer.h"
 #include "PaintBox.h"
 #include "PictureFile.h"
+#include "PictureLevels.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "RandFUnit.h"
@@ -530,6 +531,20 @@ void TMainForm::PaintBox1Paint(QObject *)
         showMessage(rendered.error(), MessageKind::Error);
 }
 
+void TMainForm::prepareLevels(const Overlay::Geometry &g)
+{
+    // Picture 2's levels are made once, off this thread; until then it is drawn from its
+    // own pixels. A view that would take a level is drawn again once they are made.
+    if (notshowbild2 || levelFor(g.W2, g.H2, di0.width(), di0.height()) == 0) {
+        di0.prepareLevels();
+        return;
+    }
+    di0.prepareLevels([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { guarded([this] { PaintBox1Paint(this); }); }, Qt::QueuedConnection);
+    });
+}
+
 Status TMainForm::render()
 {
     ++renderCount;
@@ -562,8 +577,9 @@ Status TMainForm::render()
         p.viewW = PaintBox1->width();
         p.viewH = PaintBox1->height();
     }
-    if (Status composed = Overlay::render(bit, Overlay::compute(p), di, di0, notshowbild2);
-        !composed)
+    const Overlay::Geometry g = Overlay::compute(p);
+    prepareLevels(g);
+    if (Status composed = Overlay::render(bit, g, di, di0, notshowbild2); !composed)
         return composed;
 
     // The composite onto the paint surface, unscaled; what does not fit is cut off.

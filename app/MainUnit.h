@@ -3,6 +3,7 @@
 // renders the view after every change.
 #pragma once
 
+#include "OverlayGeometry.h"
 #include "Picture.h"
 
 #include <QImage>
@@ -126,6 +127,8 @@ private:
     bool renderForExport();
     // Composes the view (or, in export mode, the output) into `bit` and shows it.
     Status render();
+    // Starts picture 2's reduced levels and asks for a new view once they are made.
+    void prepareLevels(const Overlay::Geometry &g);
 };
 
 extern TMainForm *MainForm;
