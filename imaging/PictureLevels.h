@@ -80,9 +80,11 @@ private:
 
 // The level just above a drawn size of a picture: 0 (the picture itself) when it is drawn
 // at half its size or more on either side, otherwise the largest k for which the picture
-// reduced by 2^k is still at least the drawn size on both sides. Choosing by the larger
-// scale keeps every direction at its full detail; a direction compressed to less than half
-// of the other is sampled more coarsely than the rule (see ARCHITECTURE.md).
+// reduced by 2^k is still at least the drawn size on both sides. The larger scale decides,
+// so that no side is drawn from a level smaller than itself (which would blur it); a side
+// compressed to under half of the other is sampled coarser than the level rule asks. That
+// takes the "Stauchung Y" of everyday use (a few percent) without a loss either way, and
+// one-pixel detail, gone from every level, stays even wherever both sides are under half.
 int levelFor(std::int64_t drawnWidth, std::int64_t drawnHeight, int width, int height);
 
 // Makes a picture's levels on a thread of its own and hands them over once made. Owned by
