@@ -176,12 +176,14 @@ void spanLoop(const PixelView &s, const std::uint32_t *table, const Span &sp)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MOTIVO_AVX2_SPANS 1
-// Each pixel's 8-bit fraction copied into both 16-bit halves of its 32-bit lane, then into
-// the four channel lanes of that pixel (pixels 0, 1, 4, 5 or, high, 2, 3, 6, 7).
-__attribute__((target("avx2"))) inline __m256i spreadAvx2(__m256i frac, int high)
+// Each pixel's 8-bit fraction (byte 1 of its 16.16 position) into the four 16-bit channel
+// lanes of that pixel: pixels 0, 1, 4, 5 or, high, 2, 3, 6, 7. One shuffle, no shifts.
+__attribute__((target("avx2"))) inline __m256i spreadAvx2(__m256i position, int high)
 {
-    const __m256i pair = _mm256_or_si256(frac, _mm256_slli_epi32(frac, 16));
-    return high ? _mm256_unpackhi_epi32(pair, pair) : _mm256_unpacklo_epi32(pair, pair);
+    const char a = high ? 9 : 1, b = high ? 13 : 5, z = -1;
+    const __m256i control = _mm256_setr_epi8(a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z, a, z,
+                                             a, z, a, z, a, z, b, z, b, z, b, z, b, z);
+    return _mm256_shuffle_epi8(position, control);
 }
 
 // (a (256 - w) + b w) >> 8 in 16-bit lanes.
@@ -226,10 +228,10 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
     const __m256i vStride = _mm256_set1_epi32(stride);
     const __m256i vTop = _mm256_set1_epi32(topOffset);
     const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    // Kept here: a store through the row could otherwise change the span for the compiler.
+    std::uint32_t *const line = sp.line + sp.first;
     for (int i = 0; i < count; i += 8) {
         const __m256i ix = _mm256_srli_epi32(U, 16), iy = _mm256_srli_epi32(V, 16);
-        const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(U, 8), _mm256_set1_epi32(0xFF));
-        const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(V, 8), _mm256_set1_epi32(0xFF));
         const __m256i off =
             _mm256_add_epi32(_mm256_sub_epi32(vTop, _mm256_mullo_epi32(iy, vStride)),
                              _mm256_add_epi32(ix, _mm256_add_epi32(ix, ix)));
@@ -240,11 +242,11 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
         const __m256i p10 = _mm256_i32gather_epi32(base, offBelow, 1);
         const __m256i p11 =
             _mm256_i32gather_epi32(base, _mm256_add_epi32(offBelow, _mm256_set1_epi32(3)), 1);
-        std::uint32_t *dst = sp.line + sp.first + i;
+        std::uint32_t *dst = line + i;
         const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
         __m256i halves[2];
         for (int h = 0; h < 2; ++h) {
-            const __m256i wxs = spreadAvx2(wx, h), wys = spreadAvx2(wy, h);
+            const __m256i wxs = spreadAvx2(U, h), wys = spreadAvx2(V, h);
             const __m256i top = mixAvx2(widenAvx2(p00, h), widenAvx2(p01, h), wxs, v256);
             const __m256i bottom = mixAvx2(widenAvx2(p10, h), widenAvx2(p11, h), wxs, v256);
             const __m256i c = mixAvx2(top, bottom, wys, v256);
