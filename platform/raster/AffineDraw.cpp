@@ -14,6 +14,8 @@
 #include <immintrin.h>
 #endif
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace Raster {
 
@@ -448,6 +450,39 @@ Bounds withinSurface(const Rect &clip, const Surface &surface)
             int(std::min<std::int64_t>(clip.y + clip.h, surface.height) - 1)};
 }
 
+// Large drawings share their rows with a second thread, in alternate bands (both sides get
+// a like share of the picture, each band reads source rows near each other); small ones,
+// and any whose thread cannot be had, run on the calling thread alone. Either way every
+// row is drawn once, the same, before this returns.
+constexpr std::int64_t kSharedPixels = std::int64_t(1) << 18;
+constexpr int kBandRows = 16;
+
+template <class DrawRow>
+void forEachRow(int first, int last, std::int64_t width, const DrawRow &row)
+{
+    const auto bands = [&](int parity) {
+        for (int band = first + parity * kBandRows; band <= last; band += 2 * kBandRows)
+            for (int Y = band; Y <= std::min(last, band + kBandRows - 1); ++Y)
+                row(Y);
+    };
+    static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    if (std::int64_t(last - first + 1) * width >= kSharedPixels && twoCores) {
+        std::thread helper;
+        try {
+            helper = std::thread(bands, 1);
+        } catch (const std::system_error &) {
+            for (int Y = first; Y <= last; ++Y)
+                row(Y);
+            return;
+        }
+        bands(0);
+        helper.join();
+        return;
+    }
+    for (int Y = first; Y <= last; ++Y)
+        row(Y);
+}
+
 } // namespace
 
 void setWideVectorsEnabled(bool enabled)
@@ -522,7 +557,8 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         line[X] = blend(plain ? c : adjusted(c, adjust), line[X], weight);
     };
 
-    for (int Y = rowFirst; Y <= rowLast; ++Y) {
+    // Rows are independent: each writes its own line of the surface.
+    const auto drawRow = [&](int Y) {
         const double yc = Y + 0.5;
         // Along this row u = ua X + ub0 and v = va X + vb0, X at pixel centres.
         const double ub0 = ub * yc + uc, vb0 = vb * yc + vc;
@@ -536,7 +572,7 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
             limitSpan(ea[e], eb[e], 0.5, innerLo, innerHi);
         }
         if (lo > hi)
-            continue;
+            return;
         const int first = int(std::ceil(lo - 0.5)), last = int(std::floor(hi - 0.5));
         // Pixels wholly inside: no coverage to compute.
         int innerFirst = last + 1, innerLast = last;
@@ -570,7 +606,8 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         }
         for (X = std::max(X, first); X <= last; ++X)
             edgePixel(line, X, ea, eb, ub0, vb0);
-    }
+    };
+    forEachRow(rowFirst, rowLast, std::int64_t(clip.right - clip.left + 1), drawRow);
     return true;
 }
 
