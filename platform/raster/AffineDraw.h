@@ -41,6 +41,9 @@ struct SourceRect {
 // pixels, 0, 1); rows more than a pixel above or below the mapped rectangle are left
 // alone. Pixels wholly inside step their sample point in 1/65536 picture pixels.
 //
+// A drawing over 2^18 surface pixels or more shares its rows with a second thread (in
+// alternate bands of 16 rows); every row is drawn before this returns, the same either way.
+//
 // Returns false when the transform cannot be inverted (nothing is drawn).
 bool drawAffine(const Surface &surface, const Rect &clip, const PixelView &picture,
                 const SourceRect &sourceRect, const AffineTransform &toSurface, double opacity,
