@@ -12,6 +12,7 @@
 #include "PaintBox.h"
 #include "ParallelLoad.h"
 #include "PictureFile.h"
+#include "PictureLevels.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "RandFUnit.h"
@@ -586,6 +587,20 @@ void TMainForm::PaintBox1Paint(QObject *)
         showMessage(rendered.error(), MessageKind::Error);
 }
 
+void TMainForm::prepareLevels(const Overlay::Geometry &g, bool hidePicture2)
+{
+    // Picture 2's levels are made once, off this thread; until then it is drawn from its
+    // own pixels. A view that would take a level is drawn again once they are made.
+    if (hidePicture2 || levelFor(g.W2, g.H2, di0.width(), di0.height()) == 0) {
+        di0.prepareLevels();
+        return;
+    }
+    di0.prepareLevels([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { guarded([this] { PaintBox1Paint(this); }); }, Qt::QueuedConnection);
+    });
+}
+
 Overlay::Params TMainForm::overlayParams() const
 {
     Overlay::Params p;
@@ -661,7 +676,9 @@ Status TMainForm::render()
         view.lensX = lensAt.x();
         view.lensY = lensAt.y();
     }
-    if (Status composed = Overlay::render(bit, Overlay::compute(p), di, di0, hide, view); !composed)
+    const Overlay::Geometry g = Overlay::compute(p);
+    prepareLevels(g, hide);
+    if (Status composed = Overlay::render(bit, g, di, di0, hide, view); !composed)
         return composed;
 
     // The composite onto the paint surface, unscaled; what does not fit is cut off.

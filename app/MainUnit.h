@@ -5,6 +5,7 @@
 
 #include "OverlayRenderer.h"
 #include "ParameterHistory.h"
+#include "OverlayGeometry.h"
 #include "Picture.h"
 
 #include <QImage>
@@ -212,6 +213,8 @@ private:
     bool spaceHeld = false;
     bool lensInside = false;
     QPoint lensAt;
+    // Starts picture 2's reduced levels and asks for a new view once they are made.
+    void prepareLevels(const Overlay::Geometry &g, bool hidePicture2);
 };
 
 extern TMainForm *MainForm;

@@ -4,8 +4,13 @@
 // transparency 50 %. The same renders in each compare mode other than blending, as the
 // screen shows them (the divider in the middle, the lens at the view's centre, marks on),
 // to set beside the blending ones.
+// transparency 50 %. Beside them the memory bound of each case: a memset of the view and
+// one read of the source bytes the view must sample (the rows of picture 1 that nearest
+// sampling takes over the visible columns, and the part of picture 2, or of the level it
+// is drawn from, that the view covers).
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
+#include "PictureLevels.h"
 #include "ViewMath.h"
 
 #include <QGuiApplication>
@@ -14,8 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -36,6 +45,8 @@ struct TestPicture {
         image = QImage(record.pixels(), w, h, record.stride(), QImage::Format_BGR888)
                     .mirrored()
                     .convertToFormat(QImage::Format_RGB32);
+        // Part of the loaded picture: made before any render is timed.
+        record.waitForLevels();
     }
 };
 
@@ -123,6 +134,102 @@ void BM_QPainter(benchmark::State &state)
     }
 }
 
+// A byte range of one row, to be read once.
+struct Run {
+    const std::uint8_t *first;
+    std::size_t bytes;
+};
+
+// The rows [y0, y1) (from the top) of a view of pixels, columns [x0, x1).
+void addRows(std::vector<Run> &runs, const Raster::PixelView &v, std::int64_t x0, std::int64_t x1,
+             std::int64_t y0, std::int64_t y1)
+{
+    x0 = std::clamp<std::int64_t>(x0, 0, v.width);
+    x1 = std::clamp<std::int64_t>(x1, 0, v.width);
+    y0 = std::clamp<std::int64_t>(y0, 0, v.height);
+    y1 = std::clamp<std::int64_t>(y1, 0, v.height);
+    const int bytes = v.bits / 8;
+    for (std::int64_t y = y0; y < y1 && x0 < x1; ++y)
+        runs.push_back({v.topRow(y) + x0 * bytes, std::size_t((x1 - x0) * bytes)});
+}
+
+// The source bytes the view must sample, row by row.
+std::vector<Run> sampledBytes(const Overlay::Params &p, const Picture &pic)
+{
+    const Overlay::Geometry g = Overlay::compute(p);
+    std::vector<Run> runs;
+    // Picture 1, nearest: one source row for each visible view row (or each source row,
+    // magnified), over the visible columns.
+    const std::int64_t X0 = std::max<std::int64_t>(0, g.ox),
+                       X1 = std::min<std::int64_t>(p.viewW, g.ox + g.W1);
+    const std::int64_t Y0 = std::max<std::int64_t>(0, g.oy),
+                       Y1 = std::min<std::int64_t>(p.viewH, g.oy + g.H1);
+    if (X0 < X1 && Y0 < Y1) {
+        const Raster::PixelView v = pic.view();
+        const std::int64_t c0 = (X0 - g.ox) * p.pw1 / g.W1, c1 = (X1 - 1 - g.ox) * p.pw1 / g.W1 + 1;
+        if (g.H1 >= p.ph1) {
+            addRows(runs, v, c0, c1, (Y0 - g.oy) * p.ph1 / g.H1,
+                    (Y1 - 1 - g.oy) * p.ph1 / g.H1 + 1);
+        } else {
+            for (std::int64_t Y = Y0; Y < Y1; ++Y) {
+                const std::int64_t r = (Y - g.oy) * p.ph1 / g.H1;
+                addRows(runs, v, c0, c1, r, r + 1);
+            }
+        }
+    }
+    // Picture 2: the view's corners mapped into the level drawn from, their bounding box.
+    int level = 0;
+    const ReducedPicture *reduced =
+        pic.levels() ? pic.levels()->source(levelFor(g.W2, g.H2, p.pw2, p.ph2), &level) : nullptr;
+    const Raster::PixelView v2 = reduced ? reduced->view() : pic.view();
+    const Overlay::Point o = Overlay::landing(g, p, 0, 0), ex = Overlay::landing(g, p, 1, 0),
+                         ey = Overlay::landing(g, p, 0, 1);
+    const double a = ex.x - o.x, b = ey.x - o.x, c = ex.y - o.y, d = ey.y - o.y;
+    const double det = a * d - b * c;
+    double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+    for (const auto &[X, Y] : {std::pair{0.0, 0.0},
+                               {double(p.viewW), 0.0},
+                               {0.0, double(p.viewH)},
+                               {double(p.viewW), double(p.viewH)}}) {
+        const double dx = X - o.x, dy = Y - o.y;
+        const double u = (d * dx - b * dy) / det / (1 << level),
+                     v = (a * dy - c * dx) / det / (1 << level);
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    addRows(runs, v2, std::int64_t(std::floor(u0)), std::int64_t(std::ceil(u1)) + 1,
+            std::int64_t(std::floor(v0)), std::int64_t(std::ceil(v1)) + 1);
+    return runs;
+}
+
+void BM_MemoryBound(benchmark::State &state)
+{
+    const int viewW = int(state.range(0)), viewH = int(state.range(1));
+    const Overlay::Params p = params(viewW, viewH, int(state.range(2)), int(state.range(3)));
+    const std::vector<Run> runs = sampledBytes(p, picture(int(state.range(2))).record);
+    std::size_t total = 0;
+    for (const Run &r : runs)
+        total += r.bytes;
+    QImage bit(viewW, viewH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        std::memset(bit.bits(), 0xFF, std::size_t(bit.sizeInBytes()));
+        benchmark::ClobberMemory();
+        std::uint64_t sum = 0;
+        for (const Run &r : runs) {
+            // Eight bytes at a time; the tail of a row byte by byte.
+            const std::size_t words = r.bytes / 8;
+            for (std::size_t i = 0; i < words; ++i) {
+                std::uint64_t w;
+                std::memcpy(&w, r.first + 8 * i, 8);
+                sum += w;
+            }
+            for (std::size_t i = words * 8; i < r.bytes; ++i)
+                sum += r.first[i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["sourceMB"] = double(total) / 1e6;
+}
+
 void cases(benchmark::internal::Benchmark *b)
 {
     for (const auto &[w, h] : {std::pair{640, 273}, {1920, 1080}})
@@ -148,6 +255,7 @@ void modeCases(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_Motivo)->Apply(cases);
 BENCHMARK(BM_MotivoMode)->Apply(modeCases);
 BENCHMARK(BM_QPainter)->Apply(cases);
+BENCHMARK(BM_MemoryBound)->Apply(cases);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Marks.h"
 #include "Numeric.h"
 #include "RowRuns.h"
+#include "PictureLevels.h"
 
 #include <algorithm>
 #include <climits>
@@ -91,6 +92,27 @@ private:
     Raster::DiscRuns m_lens;
 };
 
+// What picture 2 is drawn from: under half its size the level just above the drawn size
+// once its levels are made, otherwise its own pixels. A level stands for the picture
+// reduced by 2^level, its last column and row possibly covering past the picture's edge,
+// so the source rectangle is the picture's own size scaled down, not the level's.
+struct Drawn {
+    const BITMAPINFO *info;
+    void *pixels;
+    int level;
+};
+
+Drawn drawnFrom(const Geometry &g, const Picture &picture2)
+{
+    if (const PictureLevels *levels = picture2.levels()) {
+        int level = 0;
+        if (const ReducedPicture *source =
+                levels->source(levelFor(g.W2, g.H2, picture2.width(), picture2.height()), &level))
+            return {source->info(), source->pixels(), level};
+    }
+    return {picture2.record().pmi, picture2.record().poi, 0};
+}
+
 } // namespace
 
 int dividerColumn(double fraction, int width)
@@ -117,13 +139,16 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
     area.restrict(graphics, bit.width(), bit.height());
     // Scale, rotation and shift, then the flip that turns the drawn rows upright.
     graphics.setWorldTransform(Gp::Matrix(g.M2).append(Gp::Matrix(g.M1)));
-    const dib &record2 = picture2.record();
-    const Gp::Bitmap bitmap(record2.pmi, record2.poi);
+    const Drawn drawn = drawnFrom(g, picture2);
+    const Gp::Bitmap bitmap(drawn.info, drawn.pixels);
     const Gp::Opacity opacity(area.opacity(g.f));
     if (!hidePicture2 && area.showsPicture2()) {
         // The unit square, top row at y = 1: the flip turns it back upright.
-        graphics.drawImage(bitmap, {0, 1, 1, -1},
-                           {0, 0, float(bitmap.width()), float(bitmap.height())}, opacity);
+        const Gp::RectF whole =
+            drawn.level == 0 ? Gp::RectF{0, 0, float(bitmap.width()), float(bitmap.height())}
+                             : Gp::RectF{0, 0, float(picture2.width() / double(1 << drawn.level)),
+                                         float(picture2.height() / double(1 << drawn.level))};
+        graphics.drawImage(bitmap, {0, 1, 1, -1}, whole, opacity);
     }
     graphics.resetWorldTransform();
     if (view.marks && !bit.isNull())

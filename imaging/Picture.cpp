@@ -1,17 +1,32 @@
 #include "Picture.h"
 
 #include "ImageLibrary.h"
+#include "PictureLevels.h"
 
 #include <cstring>
 #include <utility>
 
-Picture::Picture(Picture &&other) noexcept : m_record(other.release()) {}
+Picture::Picture() = default;
+
+Picture::Picture(dib record) : m_record(record) {}
+
+Picture::~Picture()
+{
+    reset();
+}
+
+// The levels' maker moves along: it reads the pixel memory, which stays where it is.
+Picture::Picture(Picture &&other) noexcept
+    : m_record(std::exchange(other.m_record, dib{})), m_levels(std::move(other.m_levels))
+{
+}
 
 Picture &Picture::operator=(Picture &&other) noexcept
 {
     if (this != &other) {
         reset();
-        m_record = other.release();
+        m_record = std::exchange(other.m_record, dib{});
+        m_levels = std::move(other.m_levels);
     }
     return *this;
 }
@@ -61,8 +76,36 @@ Raster::PixelView Picture::view() const
         dibTableEntries(h)};
 }
 
+std::uint8_t *Picture::pixels()
+{
+    m_levels.reset();
+    return m_record.poi;
+}
+
+void Picture::prepareLevels(std::function<void()> ready) const
+{
+    if (isNull() || PictureLevels::depthFor(width(), height()) == 0)
+        return;
+    if (!m_levels)
+        m_levels = std::make_unique<LevelMaker>(view());
+    if (ready)
+        m_levels->whenReady(std::move(ready));
+}
+
+const PictureLevels *Picture::levels() const
+{
+    return m_levels ? m_levels->levels() : nullptr;
+}
+
+const PictureLevels *Picture::waitForLevels() const
+{
+    prepareLevels();
+    return m_levels ? m_levels->wait() : nullptr;
+}
+
 void Picture::reset()
 {
+    m_levels.reset();
     // FreeDib empties only the memory fields; the whole record goes.
     FreeDib(m_record);
     m_record = dib{};
@@ -70,5 +113,6 @@ void Picture::reset()
 
 dib Picture::release()
 {
+    m_levels.reset();
     return std::exchange(m_record, dib{});
 }

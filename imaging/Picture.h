@@ -12,12 +12,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class LevelMaker;
+class PictureLevels;
 
 class Picture {
 public:
     // An empty picture: no record.
-    Picture() = default;
-    ~Picture() { reset(); }
+    Picture();
+    ~Picture();
     Picture(Picture &&other) noexcept;
     Picture &operator=(Picture &&other) noexcept;
     Picture(const Picture &) = delete;
@@ -40,11 +45,24 @@ public:
 
     // The record, for the routines that take one; it stays the owner's.
     const dib &record() const { return m_record; }
-    // The stored rows, bottom-up, stride() bytes each: for writing pixels.
-    std::uint8_t *pixels() { return m_record.poi; }
+    // The stored rows, bottom-up, stride() bytes each: for writing pixels. Drops the
+    // reduced levels, which showed the pixels as they were.
+    std::uint8_t *pixels();
     std::int64_t stride() const { return m_record.bytew; }
     // The pixels as the raster kernels read them.
     Raster::PixelView view() const;
+
+    // The reduced levels (see PictureLevels), made off the owner's thread once per
+    // picture: prepareLevels starts them (again and again is fine: it is cheap once
+    // started) and `ready`, when given, is called on their thread once they are made,
+    // unless they already are. Until then drawing takes the picture itself. Like the rest
+    // of a picture these belong to the owner's thread; only the making runs elsewhere.
+    void prepareLevels(std::function<void()> ready = {}) const;
+    // The levels once made, nil before, after pixels() and for pictures too small to have
+    // any (see PictureLevels::depthFor).
+    const PictureLevels *levels() const;
+    // Starts the levels if need be and waits for them: for tests and measurements.
+    const PictureLevels *waitForLevels() const;
 
     // Releases the memory; the picture is empty afterwards.
     void reset();
@@ -52,8 +70,10 @@ public:
     dib release();
 
 private:
-    explicit Picture(dib record) : m_record(record) {}
+    explicit Picture(dib record);
     dib m_record{};
+    // Reads m_record's pixels; dropped (its thread stopped and joined) before they go.
+    mutable std::unique_ptr<LevelMaker> m_levels;
 };
 
 // Loads a picture file: the picture, or why it cannot be read.

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <cstdlib>
 
 namespace {
 
@@ -545,6 +546,42 @@ TEST_F(MainWindowView, ATooLargeExportIsRefusedWithAMessage)
     EXPECT_TRUE(messages[0].text.contains("zu groß")) << messages[0].text.toStdString();
     EXPECT_FALSE(MainForm->paintforexport);
     EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowView, Picture2ReducedFarIsDrawnAgainFromItsLevelsOnceTheyAreMade)
+{
+    // One-pixel black and white columns, drawn at about a tenth (not a round one, where
+    // every sample would fall between a black and a white column alike): from the
+    // picture's own pixels they show as bands, from its levels as an even grey. No input
+    // follows the load: the window draws again by itself once the levels are made.
+    QImage columns(2000, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < columns.height(); ++y)
+        for (int x = 0; x < columns.width(); ++x)
+            columns.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(columns.save(dir.filePath("columns.png"), "PNG"));
+    writeStartPicture("bild1.jpg", 400, 300, Qt::white);
+    writeStartPicture("bild2.jpg", 40, 30, Qt::white);
+    start();
+    MainForm->TransEd->setValue(0);
+    MainForm->zoomed->setValue(10);
+    MainForm->Zoomed2->setValue(107.3);
+    const int renders = MainForm->renderCount;
+    MainForm->LadeBild2(dir.filePath("columns.png"));
+    const auto evenGrey = [this] {
+        for (int y = 10; y < 150; ++y)
+            for (int x = 10; x < 205; ++x)
+                if (std::abs(qGreen(viewPixel(x, y)) - 128) > 16)
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(evenGrey()); // the load's render, from the picture itself
+    EXPECT_TRUE(QTest::qWaitFor(evenGrey, 10000));
+    EXPECT_GE(MainForm->renderCount, renders + 2); // the load's render, then the levels'
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

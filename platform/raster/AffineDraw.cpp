@@ -14,6 +14,8 @@
 #include <immintrin.h>
 #endif
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Raster {
@@ -197,12 +199,14 @@ void spanLoop(const PixelView &s, const std::uint32_t *table, const Span &sp)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MOTIVO_AVX2_SPANS 1
-// Each pixel's 8-bit fraction copied into both 16-bit halves of its 32-bit lane, then into
-// the four channel lanes of that pixel (pixels 0, 1, 4, 5 or, high, 2, 3, 6, 7).
-__attribute__((target("avx2"))) inline __m256i spreadAvx2(__m256i frac, int high)
+// Each pixel's 8-bit fraction (byte 1 of its 16.16 position) into the four 16-bit channel
+// lanes of that pixel: pixels 0, 1, 4, 5 or, high, 2, 3, 6, 7. One shuffle, no shifts.
+__attribute__((target("avx2"))) inline __m256i spreadAvx2(__m256i position, int high)
 {
-    const __m256i pair = _mm256_or_si256(frac, _mm256_slli_epi32(frac, 16));
-    return high ? _mm256_unpackhi_epi32(pair, pair) : _mm256_unpacklo_epi32(pair, pair);
+    const char a = high ? 9 : 1, b = high ? 13 : 5, z = -1;
+    const __m256i control = _mm256_setr_epi8(a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z, a, z,
+                                             a, z, a, z, a, z, b, z, b, z, b, z, b, z);
+    return _mm256_shuffle_epi8(position, control);
 }
 
 // (a (256 - w) + b w) >> 8 in 16-bit lanes.
@@ -248,10 +252,10 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
     const __m256i vStride = _mm256_set1_epi32(stride);
     const __m256i vTop = _mm256_set1_epi32(topOffset);
     const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    // Kept here: a store through the row could otherwise change the span for the compiler.
+    std::uint32_t *const line = sp.line + sp.first;
     for (int i = 0; i < count; i += 8) {
         const __m256i ix = _mm256_srli_epi32(U, 16), iy = _mm256_srli_epi32(V, 16);
-        const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(U, 8), _mm256_set1_epi32(0xFF));
-        const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(V, 8), _mm256_set1_epi32(0xFF));
         const __m256i off =
             _mm256_add_epi32(_mm256_sub_epi32(vTop, _mm256_mullo_epi32(iy, vStride)),
                              _mm256_add_epi32(ix, _mm256_add_epi32(ix, ix)));
@@ -262,11 +266,11 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
         const __m256i p10 = _mm256_i32gather_epi32(base, offBelow, 1);
         const __m256i p11 =
             _mm256_i32gather_epi32(base, _mm256_add_epi32(offBelow, _mm256_set1_epi32(3)), 1);
-        std::uint32_t *dst = sp.line + sp.first + i;
+        std::uint32_t *dst = line + i;
         const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
         __m256i halves[2];
         for (int h = 0; h < 2; ++h) {
-            const __m256i wxs = spreadAvx2(wx, h), wys = spreadAvx2(wy, h);
+            const __m256i wxs = spreadAvx2(U, h), wys = spreadAvx2(V, h);
             const __m256i top = mixAvx2(widenAvx2(p00, h), widenAvx2(p01, h), wxs, v256);
             const __m256i bottom = mixAvx2(widenAvx2(p10, h), widenAvx2(p11, h), wxs, v256);
             __m256i c = mixAvx2(top, bottom, wys, v256);
@@ -471,6 +475,39 @@ Bounds withinSurface(const Rect &clip, const Surface &surface)
             int(std::min<std::int64_t>(clip.y + clip.h, surface.height) - 1)};
 }
 
+// Large drawings share their rows with a second thread, in alternate bands (both sides get
+// a like share of the picture, each band reads source rows near each other); small ones,
+// and any whose thread cannot be had, run on the calling thread alone. Either way every
+// row is drawn once, the same, before this returns.
+constexpr std::int64_t kSharedPixels = std::int64_t(1) << 18;
+constexpr int kBandRows = 16;
+
+template <class DrawRow>
+void forEachRow(int first, int last, std::int64_t width, const DrawRow &row)
+{
+    const auto bands = [&](int parity) {
+        for (int band = first + parity * kBandRows; band <= last; band += 2 * kBandRows)
+            for (int Y = band; Y <= std::min(last, band + kBandRows - 1); ++Y)
+                row(Y);
+    };
+    static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    if (std::int64_t(last - first + 1) * width >= kSharedPixels && twoCores) {
+        std::thread helper;
+        try {
+            helper = std::thread(bands, 1);
+        } catch (const std::system_error &) {
+            for (int Y = first; Y <= last; ++Y)
+                row(Y);
+            return;
+        }
+        bands(0);
+        helper.join();
+        return;
+    }
+    for (int Y = first; Y <= last; ++Y)
+        row(Y);
+}
+
 } // namespace
 
 void setWideVectorsEnabled(bool enabled)
@@ -544,9 +581,9 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
                    int((fu - ix) * 256), int((fv - iy) * 256));
         line[X] = compose(plain ? c : adjusted(c, adjust), line[X], weight, op);
     };
-    std::vector<Run> rowRuns;
 
-    for (int Y = rowFirst; Y <= rowLast; ++Y) {
+    // Rows are independent: each writes its own line of the surface.
+    const auto drawRow = [&](int Y) {
         const double yc = Y + 0.5;
         // Along this row u = ua X + ub0 and v = va X + vb0, X at pixel centres.
         const double ub0 = ub * yc + uc, vb0 = vb * yc + vc;
@@ -564,7 +601,7 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
             limitSpan(ea[e], eb[e], 0.5, anchorLo, anchorHi);
         }
         if (lo > hi)
-            continue;
+            return;
         const int first = int(std::ceil(lo - 0.5)), last = int(std::floor(hi - 0.5));
         // Pixels wholly inside: no coverage to compute.
         int innerFirst = last + 1, innerLast = last;
@@ -610,13 +647,16 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         };
         if (!runs) {
             drawPart(first, last);
-            continue;
+            return;
         }
+        // Each thread its own list: rows may be drawn on two at once.
+        thread_local std::vector<Run> rowRuns;
         rowRuns.clear();
         runs->runs(Y, first, last + 1, rowRuns);
         for (const Run &run : rowRuns)
             drawPart(std::max(run.begin, first), std::min(run.end - 1, last));
-    }
+    };
+    forEachRow(rowFirst, rowLast, std::int64_t(clip.right - clip.left + 1), drawRow);
     return true;
 }
 

@@ -52,6 +52,8 @@ enum class Compose { Over, Difference };
 // surface, so drawing a picture into complementary parts matches drawing it once; only
 // where the processor's wide vector path groups the pixels of a part otherwise may a
 // channel differ by a level.
+// A drawing over 2^18 surface pixels or more shares its rows with a second thread (in
+// alternate bands of 16 rows); every row is drawn before this returns, the same either way.
 //
 // Returns false when the transform cannot be inverted (nothing is drawn).
 bool drawAffine(const Surface &surface, const Rect &clip, const PixelView &picture,

@@ -3,9 +3,44 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MOTIVO_AVX2_ROWS 1
+#endif
+
 namespace Raster {
 
 namespace {
+
+#ifdef MOTIVO_AVX2_ROWS
+// Eight 24-bit pixels at a time, [j, end): their four bytes gathered, the fourth of each
+// dropped by a shuffle, the two lanes' twelve bytes stored with sixteen-byte writes. The
+// last write reaches four bytes into pixel j + 9, which `end` leaves room for. Returns
+// where it stopped.
+__attribute__((target("avx2"))) std::int64_t buildRow24Avx2(std::uint8_t *out,
+                                                            const std::uint8_t *src,
+                                                            const std::int32_t *col, std::int64_t j,
+                                                            std::int64_t end)
+{
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (; j + 9 <= end; j += 8) {
+        const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(col + j));
+        const __m256i pixels = _mm256_shuffle_epi8(
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src), offsets, 1), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j * 3), _mm256_castsi256_si128(pixels));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j * 3 + 12),
+                         _mm256_extracti128_si256(pixels, 1));
+    }
+    return j;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 template <int Bytes>
 void buildRowOf(std::uint8_t *out, const std::uint8_t *src, const std::uint8_t *srcEnd,
@@ -28,6 +63,10 @@ void buildRowOf(std::uint8_t *out, const std::uint8_t *src, const std::uint8_t *
         std::int64_t wideEnd = t.last;
         while (wideEnd > j && col[wideEnd - 1] > maxCol)
             --wideEnd;
+#ifdef MOTIVO_AVX2_ROWS
+        if (hasAvx2())
+            j = buildRow24Avx2(out, src, col, j, wideEnd);
+#endif
         for (; j < wideEnd; ++j) {
             std::uint32_t pixel;
             std::memcpy(&pixel, src + col[j], 4);

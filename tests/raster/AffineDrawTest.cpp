@@ -282,6 +282,30 @@ TEST(AffineDraw, RandomTransformsMatchTheReference)
     std::printf("worst error against the reference: %.3f levels\n", worstError);
 }
 
+TEST(AffineDraw, LargeDrawingsSharedWithASecondThreadMatchTheReference)
+{
+    // Surfaces of 2^18 pixels and more share their rows in bands of 16 between two threads:
+    // every row must be drawn once, none twice, whatever band the picture ends in.
+    Rng rng(18);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int bits = trial % 2 ? 24 : 8;
+        const TestPicture pic(rng, uniform(rng, 50, 400), uniform(rng, 50, 300), bits, 0,
+                              bits == 8 ? 256 : 0);
+        const int w = uniform(rng, 520, 700), h = uniform(rng, 510, 600);
+        Drawing d;
+        d.clip = Rect{0, 0, w, h};
+        d.source = SourceRect{0, 0, double(pic.view.width), double(pic.view.height)};
+        const double scale = real(rng, 1.2, 2.5), angle = real(rng, -0.5, 0.5);
+        d.t = AffineTransform{scale * std::cos(angle),  scale * std::sin(angle),
+                              -scale * std::sin(angle), scale * std::cos(angle),
+                              real(rng, 0, 40),         real(rng, -30, 40)};
+        d.opacity = real(rng, 0.3, 0.9); // a row drawn twice would blend twice
+        expectNearReference(rng, pic, w, h, d, "trial " + std::to_string(trial));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 struct AffineCase {
     const char *name;
     int picW, picH, bits, colorCount;
