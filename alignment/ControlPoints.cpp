@@ -99,6 +99,106 @@ Values twoPointValues(const Pair &first, const Pair &second, std::int32_t pictur
     return v;
 }
 
+struct Size {
+    std::int32_t w, h;
+};
+
+// The overlay's placement of picture 2 for one set of values, computed once for many points.
+class Placement {
+public:
+    Placement(const Values &values, Size picture2)
+    {
+        m_params.Z = 100;
+        m_params.Z2 = values.zoom2;
+        m_params.S = values.compression;
+        m_params.phi = values.angle;
+        m_params.XM = values.xMove;
+        m_params.YM = values.yMove;
+        m_params.pw2 = picture2.w;
+        m_params.ph2 = picture2.h;
+        m_geometry = Overlay::compute(m_params);
+    }
+    PointF land(PointF p2) const
+    {
+        const Overlay::Point at = Overlay::landing(m_geometry, m_params, p2.x, p2.y);
+        return {at.x, at.y};
+    }
+
+private:
+    Overlay::Params m_params;
+    Overlay::Geometry m_geometry;
+};
+
+// The whole shift that fits the pairs best with the other values as they are: the mean
+// offset rounded per axis (the error is a sum of squares per axis). Gives the sum of the
+// squared errors with it.
+Extended shiftBest(Values &v, const std::vector<const Pair *> &used, Size picture2,
+                   const Rules &rules)
+{
+    v.xMove = v.yMove = 0;
+    const Placement unshifted(v, picture2);
+    std::vector<PointF> offsets;
+    offsets.reserve(used.size());
+    Extended dx = 0, dy = 0;
+    for (const Pair *pair : used) {
+        const PointF at = unshifted.land(pair->p2);
+        offsets.push_back({pair->p1.x - at.x, pair->p1.y - at.y});
+        dx += Extended(offsets.back().x);
+        dy += Extended(offsets.back().y);
+    }
+    const Extended n = Extended(used.size());
+    v.xMove = held(rules.xMove, dx / n);
+    v.yMove = held(rules.yMove, dy / n);
+    // The landing shifts by exactly the whole shift at a global zoom of 100 %.
+    Extended sum = 0;
+    for (const PointF &o : offsets) {
+        const Extended ex = Extended(o.x) - v.xMove, ey = Extended(o.y) - v.yMove;
+        sum += ex * ex + ey * ey;
+    }
+    return sum;
+}
+
+// The controls hold whole shifts and two decimals: the continuous optimum rounded is not
+// always the best the controls can hold, and a zoom or angle a step off can place picture 2
+// a fraction of a pixel better. Steps one control at a time while that lowers the error.
+Values bestNearby(Values start, Model model, const std::vector<const Pair *> &used, Size picture2,
+                  const Rules &rules)
+{
+    Values best = start;
+    Extended bestSum = shiftBest(best, used, picture2, rules);
+    const auto stepOf = [](const SpinValue &r) {
+        return r.type == SpinValue::Type::Integer ? Extended(1)
+                                                  : std::pow(Extended(10), -r.decimals);
+    };
+    for (int round = 0; round < 200; ++round) {
+        Values found = best;
+        Extended foundSum = bestSum;
+        const auto tryStep = [&](Extended Values::*field, const SpinValue &r) {
+            for (const Extended sign : {Extended(-1), Extended(1)}) {
+                Values v = best;
+                v.*field = held(r, v.*field + sign * stepOf(r));
+                if (v.*field == best.*field)
+                    continue;
+                const Extended sum = shiftBest(v, used, picture2, rules);
+                if (sum < foundSum) {
+                    found = v;
+                    foundSum = sum;
+                }
+            }
+        };
+        tryStep(&Values::zoom2, rules.zoom2);
+        if (model != Model::Compression)
+            tryStep(&Values::angle, rules.angle);
+        if (model != Model::Rotation)
+            tryStep(&Values::compression, rules.compression);
+        if (!(foundSum < bestSum))
+            break;
+        best = found;
+        bestSum = foundSum;
+    }
+    return best;
+}
+
 } // namespace
 
 int minimumPairs(Model model)
@@ -122,18 +222,7 @@ Extended held(const SpinValue &rules, Extended value)
 PointF landing(const Values &values, PointF p2, std::int32_t picture2Width,
                std::int32_t picture2Height)
 {
-    Overlay::Params params;
-    params.Z = 100;
-    params.Z2 = values.zoom2;
-    params.S = values.compression;
-    params.phi = values.angle;
-    params.XM = values.xMove;
-    params.YM = values.yMove;
-    params.pw2 = picture2Width;
-    params.ph2 = picture2Height;
-    const Overlay::Geometry g = Overlay::compute(params);
-    const Overlay::Point at = Overlay::landing(g, params, p2.x, p2.y);
-    return {at.x, at.y};
+    return Placement(values, {picture2Width, picture2Height}).land(p2);
 }
 
 Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t picture2Width,
@@ -239,21 +328,13 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
                             ? held(rules.compression, 100)
                             : held(rules.compression, 10000 * shape.k * shape.m / v.zoom2);
         v.angle = held(rules.angle, std::remainder(shape.angle, Extended(360)));
-        // The shift is the mean offset between picture 1's points and where picture 2's
-        // land without one; rounded per axis it stays the best whole shift.
-        Extended dx = 0, dy = 0;
-        for (const Pair *pair : used) {
-            const PointF at = landing(v, pair->p2, picture2Width, picture2Height);
-            dx += Extended(pair->p1.x) - Extended(at.x);
-            dy += Extended(pair->p1.y) - Extended(at.y);
-        }
-        v.xMove = held(rules.xMove, dx / n);
-        v.yMove = held(rules.yMove, dy / n);
+        v = bestNearby(v, model, used, {picture2Width, picture2Height}, rules);
     }
 
-    double sum = 0, checkSum = 0;
+    double sum = 0, checkSum = 0, meanSum = 0;
+    const Placement placement(v, {picture2Width, picture2Height});
     for (const Pair &pair : pairs) {
-        const PointF at = landing(v, pair.p2, picture2Width, picture2Height);
+        const PointF at = placement.land(pair.p2);
         const double r = std::hypot(pair.p1.x - at.x, pair.p1.y - at.y);
         result.residuals.push_back(r);
         if (pair.checkPoint) {
@@ -261,17 +342,19 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
             ++result.checks;
         } else {
             sum += r * r;
+            meanSum += r;
             ++result.fitted;
         }
     }
     result.rms = std::sqrt(sum / result.fitted);
+    result.mean = meanSum / result.fitted;
     result.checkRms = result.checks ? std::sqrt(checkSum / result.checks) : 0;
     return result;
 }
 
 bool isOutlier(double residual, const Fit &fit)
 {
-    return residual > 3 * fit.rms + kOutlierSlack;
+    return residual > 3 * fit.mean + kOutlierSlack;
 }
 
 QString summary(const Result<Fit> &fit)
