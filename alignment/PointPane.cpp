@@ -17,6 +17,12 @@ constexpr double kWheelStep = 1.25; // per notch
 constexpr double kGrabRadius = 9;   // widget pixels around a marker that grab it
 constexpr int kLoupeGap = 24;       // between the pointer and the loupe
 
+// The centre of the widget pixel under the pointer: events give the pixel's corner.
+QPointF centreOf(const QPointF &position)
+{
+    return position + QPointF(0.5, 0.5);
+}
+
 } // namespace
 
 PointPane::PointPane(QWidget *parent) : QWidget(parent)
@@ -191,7 +197,7 @@ void PointPane::wheelEvent(QWheelEvent *event)
         0.25 * std::min(double(width()) / m_image.width(), double(height()) / m_image.height());
     const double scale = std::clamp(m_scale * std::pow(kWheelStep, notches), smallest, kMaxScale);
     // The picture point under the pointer stays under it.
-    const QPointF at = event->position();
+    const QPointF at = centreOf(event->position());
     m_offset = at - (at - m_offset) * (scale / m_scale);
     m_scale = scale;
     m_pointer = at;
@@ -216,7 +222,7 @@ int PointPane::markerAt(QPointF widget) const
 
 void PointPane::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position();
+    const QPointF at = centreOf(event->position());
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
         m_panning = true;
         m_panFrom = at;
@@ -238,7 +244,7 @@ void PointPane::mousePressEvent(QMouseEvent *event)
 
 void PointPane::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position();
+    const QPointF at = centreOf(event->position());
     m_pointer = at;
     if (m_panning) {
         m_offset = m_offsetFrom + (at - m_panFrom);
@@ -260,7 +266,7 @@ void PointPane::mouseReleaseEvent(QMouseEvent *event)
     } else if (m_dragging >= 0 && event->button() == Qt::LeftButton) {
         const int index = m_dragging;
         m_dragging = -1;
-        emit markerDropped(index, toPicture(event->position()));
+        emit markerDropped(index, toPicture(centreOf(event->position())));
     }
     update();
 }
