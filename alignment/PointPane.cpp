@@ -239,7 +239,11 @@ void PointPane::mousePressEvent(QMouseEvent *event)
         emit markerPressed(hit);
         return;
     }
-    emit placed(toPicture(at));
+    // A point off the picture would pair with nothing in the other one.
+    const PointF p = toPicture(at);
+    if (p.x < -0.5 || p.y < -0.5 || p.x > m_image.width() - 0.5 || p.y > m_image.height() - 0.5)
+        return;
+    emit placed(p);
 }
 
 void PointPane::mouseMoveEvent(QMouseEvent *event)

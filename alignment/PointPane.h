@@ -44,7 +44,7 @@ public:
     QRect loupeRect() const;
 
 signals:
-    // A left click away from the markers.
+    // A left click on the picture away from the markers.
     void placed(ControlPoints::PointF at);
     // A marker was pressed: its pair is selected.
     void markerPressed(int index);

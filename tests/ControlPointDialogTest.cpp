@@ -304,6 +304,23 @@ TEST_F(ControlPointDialogTest, WheelZoomsAboutThePointerRightButtonPansAndTheLou
     EXPECT_EQ(shot.pixel(c) & 0xFFFFFF, want & 0xFFFFFF);
 }
 
+TEST_F(ControlPointDialogTest, ClicksBesideThePicturePlaceNothing)
+{
+    PointPane *pane = dialog->Pane1;
+    const QPoint centre = pane->rect().center();
+    QWheelEvent wheel(QPointF(centre), pane->mapToGlobal(QPointF(centre)), {}, {0, -360},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pane, &wheel); // zoomed out: room around the picture
+    for (const PointF off :
+         {PointF{-3, 100}, PointF{100, -3}, PointF{402, 100}, PointF{100, 302}}) {
+        ASSERT_TRUE(pane->rect().contains(pixelOf(pane, off)));
+        click(pane, off);
+    }
+    EXPECT_TRUE(dialog->entries().empty());
+    click(pane, {396, 296}); // near the corner, within a screen pixel
+    EXPECT_EQ(dialog->entries().size(), 1u);
+}
+
 TEST_F(ControlPointDialogTest, LoadingReplacesThePairsAndADamagedFileChangesNothing)
 {
     QTemporaryDir dir;
