@@ -14,8 +14,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -169,6 +171,36 @@ TEST(PointSearch, CancelledSearchFailsWithoutText)
         ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation, &cancel);
     ASSERT_FALSE(pairs.ok());
     EXPECT_TRUE(pairs.error().isEmpty());
+}
+
+TEST(PointSearch, SearchesOnOtherThreadsAgreeAndStopWhenCancelled)
+{
+    // As the dialog runs it: on a worker thread, cancelled when outdated. Two searches at
+    // once on the same pictures find the same pairs; one cancelled midway ends cleanly.
+    Values truth;
+    const AlignmentPairs::Made made =
+        makePair({"Turned", Model::Rotation, values(90, 100, 20), {640, 480}, 1, 0}, &truth);
+    std::optional<Result<std::vector<ControlPoints::Pair>>> first, second, third;
+    std::atomic_bool cancel{false};
+    {
+        std::thread a([&] {
+            first = ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation);
+        });
+        std::thread b([&] {
+            second = ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation);
+        });
+        std::thread c([&] {
+            third =
+                ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation, &cancel);
+        });
+        cancel = true;
+        a.join();
+        b.join();
+        c.join();
+    }
+    ASSERT_TRUE(first->ok() && second->ok());
+    EXPECT_EQ(first->value(), second->value());
+    EXPECT_TRUE(third->ok() || third->error().isEmpty()) << third->error().toStdString();
 }
 
 TEST(PointSearch, PicturesWithoutDetailOrMissingGiveAMessage)
