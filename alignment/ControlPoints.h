@@ -59,6 +59,7 @@ struct Fit {
     std::vector<double> residuals; // per pair, in pixels of picture 1, after the controls' rounding
     double rms = 0;                // mean error ("Mittlerer Fehler") over the fitted pairs
     double checkRms = 0;           // over the check points
+    double mean = 0; // the plain mean of the fitted pairs' errors, the measure of outliers
     int fitted = 0, checks = 0;
 };
 
@@ -75,7 +76,8 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
 PointF landing(const Values &values, PointF p2, std::int32_t picture2Width,
                std::int32_t picture2Height);
 
-// Whether a pair's error stands out: more than three times the mean error.
+// Whether a pair's error stands out: more than three times the fitted pairs' plain mean
+// error (the root mean square would let one wild pair hide itself).
 bool isOutlier(double residual, const Fit &fit);
 
 // The summary line under the table: "Mittlerer Fehler 0,42 px aus 5 Paaren · Prüfpunkte
