@@ -11,33 +11,46 @@
 
 namespace {
 
-// One pair, made once: picture 2 at 97.53 %, turned 5.81°, darker, both JPEG-compressed.
-const AlignmentPairs::Made &pair24MP()
+// Two 24-megapixel pictures of one scene, made once: picture 2 at `zoom` %, squeezed to
+// `compression` % and turned by `angle` degrees, darker, both JPEG-compressed.
+AlignmentPairs::Made make24MPPair(double zoom, double compression, double angle)
 {
-    static const AlignmentPairs::Made made = [] {
-        const cv::Size size(6000, 4000);
-        const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(8400, 5600), 13);
-        AlignmentPairs::Spec spec;
-        spec.origin = cv::Point(1200, 800);
-        spec.size1 = size;
-        spec.size2 = size;
-        ControlPoints::Values v;
-        v.zoom2 = Extended(97.53);
-        v.angle = Extended(5.81);
-        spec.truth = AlignmentPairs::centredAt(v, size, 3050, 1980);
-        spec.gain = 0.9;
-        spec.quality1 = 92;
-        spec.quality2 = 78;
-        return std::move(AlignmentPairs::makePair(scene, spec).value());
-    }();
+    const cv::Size size(6000, 4000);
+    const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(8400, 5600), 13);
+    AlignmentPairs::Spec spec;
+    spec.origin = cv::Point(1200, 800);
+    spec.size1 = size;
+    spec.size2 = size;
+    ControlPoints::Values v;
+    v.zoom2 = Extended(zoom);
+    v.compression = Extended(compression);
+    v.angle = Extended(angle);
+    spec.truth = AlignmentPairs::centredAt(v, size, 3050, 1980);
+    spec.gain = 0.9;
+    spec.quality1 = 92;
+    spec.quality2 = 78;
+    return std::move(AlignmentPairs::makePair(scene, spec).value());
+}
+
+const AlignmentPairs::Made &turnedPair()
+{
+    static const AlignmentPairs::Made made = make24MPPair(97.53, 100, 5.81);
     return made;
 }
 
+const AlignmentPairs::Made &squeezedPair()
+{
+    static const AlignmentPairs::Made made = make24MPPair(97.53, 94.2, 0);
+    return made;
+}
+
+// The whole search for each model; the model without rotation on a pair without rotation.
 void searchTwo24MPPictures(benchmark::State &state)
 {
     cv::setNumThreads(1);
-    const AlignmentPairs::Made &made = pair24MP();
     const auto model = ControlPoints::Model(state.range(0));
+    const AlignmentPairs::Made &made =
+        model == ControlPoints::Model::Compression ? squeezedPair() : turnedPair();
     for (auto _ : state) {
         auto pairs = ControlPoints::searchPairs(made.picture1, made.picture2, model);
         if (!pairs)
@@ -52,15 +65,15 @@ BENCHMARK(searchTwo24MPPictures)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The first step alone: a 24-megapixel picture to grey.
-void greyOf24MPPicture(benchmark::State &state)
+// The first step alone: the copy of a 24-megapixel picture that features are found on.
+void featureCopyOf24MPPicture(benchmark::State &state)
 {
     cv::setNumThreads(1);
-    const AlignmentPairs::Made &made = pair24MP();
+    const ControlPoints::GreySource source(turnedPair().picture1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ControlPoints::greyPicture(made.picture1));
+        benchmark::DoNotOptimize(source.reduced(1200));
 }
-BENCHMARK(greyOf24MPPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(featureCopyOf24MPPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
