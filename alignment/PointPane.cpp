@@ -60,12 +60,12 @@ void PointPane::fitToView()
 
 QPointF PointPane::toWidget(PointF p) const
 {
-    return {(p.x + 0.5) * m_scale + m_offset.x(), (p.y + 0.5) * m_scale + m_offset.y()};
+    return {p.x * m_scale + m_offset.x(), p.y * m_scale + m_offset.y()};
 }
 
 PointF PointPane::toPicture(QPointF widget, double scale, QPointF offset) const
 {
-    return {(widget.x() - offset.x()) / scale - 0.5, (widget.y() - offset.y()) / scale - 0.5};
+    return {(widget.x() - offset.x()) / scale, (widget.y() - offset.y()) / scale};
 }
 
 PointF PointPane::toPicture(QPointF widget) const
@@ -152,14 +152,13 @@ void PointPane::drawLoupe(QPainter &painter) const
     const double scale = m_scale * kLoupeFactor;
     const PointF under = toPicture(*m_pointer);
     const QPointF centre = QRectF(r).center();
-    const QPointF offset(centre.x() - (under.x + 0.5) * scale,
-                         centre.y() - (under.y + 0.5) * scale);
+    const QPointF offset(centre.x() - under.x * scale, centre.y() - under.y * scale);
     painter.save();
     painter.setClipRect(r);
     painter.fillRect(r, palette().color(QPalette::Dark));
     drawPicture(painter, scale, offset, r);
     for (const Marker &m : m_markers) {
-        const QPointF at((m.at.x + 0.5) * scale + offset.x(), (m.at.y + 0.5) * scale + offset.y());
+        const QPointF at(m.at.x * scale + offset.x(), m.at.y * scale + offset.y());
         if (r.adjusted(-20, -20, 20, 20).contains(at.toPoint()))
             drawMarker(painter, m, at);
     }
@@ -241,7 +240,7 @@ void PointPane::mousePressEvent(QMouseEvent *event)
     }
     // A point off the picture would pair with nothing in the other one.
     const PointF p = toPicture(at);
-    if (p.x < -0.5 || p.y < -0.5 || p.x > m_image.width() - 0.5 || p.y > m_image.height() - 0.5)
+    if (p.x < 0 || p.y < 0 || p.x > m_image.width() || p.y > m_image.height())
         return;
     emit placed(p);
 }

@@ -297,8 +297,8 @@ TEST_F(ControlPointDialogTest, WheelZoomsAboutThePointerRightButtonPansAndTheLou
     EXPECT_FALSE(loupe.contains(at));
     const QImage shot = pane->grab().toImage();
     const PointF p = pane->toPicture(QPointF(at) + QPointF(0.5, 0.5));
-    const QRgb want = TestPictures::colorAt(controls.first, int(std::floor(p.x + 0.5)),
-                                            int(std::floor(p.y + 0.5)));
+    const QRgb want =
+        TestPictures::colorAt(controls.first, int(std::floor(p.x)), int(std::floor(p.y)));
     // Next to the cross-hair's centre, off its lines.
     const QPoint c = loupe.center() + QPoint(3, 3);
     EXPECT_EQ(shot.pixel(c) & 0xFFFFFF, want & 0xFFFFFF);
