@@ -1,6 +1,7 @@
 // The control-point dialog run for real with simulated clicks, drags, keys and the wheel,
 // against stand-in controls; and opened from the main window, down to its controls.
 #include "ControlPointDialog.h"
+#include "AlignmentPairs.h"
 #include "FormStorage.h"
 #include "MainUnit.h"
 #include "MessageRecorder.h"
@@ -38,6 +39,7 @@ public:
               300, 200, [](int x, int y) { return qRgb((x * 3) % 256, 255 - y % 256, 90); }))
     {
     }
+    FakeControls(Picture one, Picture two) : first(std::move(one)), second(std::move(two)) {}
     Values values() const override { return current; }
     void apply(const Values &v) override
     {
@@ -371,6 +373,50 @@ TEST_F(ControlPointDialogTest, TheSearchRunsOffTheUserInterfaceThreadAndAFailure
               QStringLiteral("Keine übereinstimmenden Punkte gefunden."));
     EXPECT_EQ(dialog->entries(), placed);
     EXPECT_TRUE(dialog->SearchBtn->isEnabled());
+}
+
+TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOfTheLastSearch)
+{
+    const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 7);
+    AlignmentPairs::Spec spec;
+    spec.origin = cv::Point(200, 150);
+    spec.size1 = cv::Size(800, 600);
+    spec.size2 = cv::Size(640, 480);
+    Values turned;
+    turned.zoom2 = 90;
+    turned.angle = 12;
+    spec.truth = AlignmentPairs::centredAt(turned, spec.size2, 410, 290);
+    spec.quality1 = 90;
+    spec.quality2 = 75;
+    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, spec);
+    ASSERT_TRUE(made) << made.error().toStdString();
+    FakeControls controls(std::move(made->picture1), std::move(made->picture2));
+    MessageRecorder messages;
+    ControlPointDialog dialog;
+    dialog.setControls(&controls);
+    dialog.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    // A pair placed by hand where the true overlay puts picture 2's point (100, 100).
+    const cv::Point2d at = AlignmentPairs::landing(spec.truth, spec.size2, 100, 100);
+    dialog.setPairs({{{at.x, at.y}, {100, 100}}});
+    for (int search = 0; search < 2; ++search) {
+        QTest::mouseClick(dialog.SearchBtn, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.searching(); }, 20000));
+        ASSERT_TRUE(messages.messages.isEmpty()) << messages.messages[0].text.toStdString();
+        const auto &entries = dialog.entries();
+        ASSERT_GE(entries.size(), 5u);
+        ASSERT_LE(entries.size(), 13u);
+        EXPECT_FALSE(entries[0].automatic);
+        EXPECT_EQ(*entries[0].p2, (PointF{100, 100}));
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            EXPECT_TRUE(entries[i].automatic) << i;
+    }
+    ASSERT_TRUE(dialog.lastFit()) << dialog.lastFit().error().toStdString();
+    const AlignmentPairs::Error error =
+        AlignmentPairs::overlayError(spec.truth, controls.current, spec.size1, spec.size2);
+    EXPECT_LT(error.max, 1.0);
+    EXPECT_LT(dialog.lastFit()->rms, 0.5);
 }
 
 // --- From the main window ---
