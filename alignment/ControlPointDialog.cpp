@@ -542,6 +542,9 @@ void ControlPointDialog::search()
 
 void ControlPointDialog::searchDone(int generation, Result<std::vector<Pair>> found)
 {
+    // A stopped search was waited for and let go already; a newer one may be running.
+    if (generation != m_generation)
+        return;
     if (m_search) {
         m_search->wait();
         delete m_search;
@@ -552,8 +555,6 @@ void ControlPointDialog::searchDone(int generation, Result<std::vector<Pair>> fo
         m_progress = nullptr;
     }
     SearchBtn->setEnabled(true);
-    if (generation != m_generation)
-        return; // outdated
     if (!found) {
         if (!found.error().isEmpty())
             showMessage(found.error(), MessageKind::Information);

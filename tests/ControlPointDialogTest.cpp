@@ -417,6 +417,20 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
         AlignmentPairs::overlayError(spec.truth, controls.current, spec.size1, spec.size2);
     EXPECT_LT(error.max, 1.0);
     EXPECT_LT(dialog.lastFit()->rms, 0.5);
+
+    // Abbrechen during a search stops it, and what it would have found never arrives; a
+    // new search runs as usual.
+    const auto before = dialog.entries();
+    QTest::mouseClick(dialog.SearchBtn, Qt::LeftButton);
+    EXPECT_TRUE(dialog.searching());
+    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(dialog.searching());
+    dialog.start();
+    QTest::mouseClick(dialog.SearchBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.searching(); }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(dialog.entries().size(), before.size());
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 // --- From the main window ---
