@@ -17,6 +17,13 @@ const OptionText kHelp{{QStringLiteral("h"), QStringLiteral("help")},
                        QStringLiteral("Zeigt diese Hilfe an.")};
 const OptionText kVersion{{QStringLiteral("v"), QStringLiteral("version")},
                           QStringLiteral("Zeigt die Version an.")};
+const OptionText kAlign{
+    {QStringLiteral("align")},
+    QStringLiteral("Richtet Bild 2 ohne Fenster auf Bild 1 aus (siehe unten).")};
+const OptionText kWithoutRotation{{QStringLiteral("ohne-rotation")},
+                                  QStringLiteral("Mit --align: ohne Drehung, mit Stauchung Y.")};
+const OptionText kWithCompression{{QStringLiteral("mit-stauchung")},
+                                  QStringLiteral("Mit --align: mit Drehung und Stauchung Y.")};
 
 QString programName(const QStringList &arguments)
 {
@@ -30,15 +37,19 @@ QString usageLine(const QString &program)
     return QStringLiteral("Aufruf: %1 [OPTIONEN] [BILD1 [BILD2]]\n").arg(program);
 }
 
-// "  -h, --help" padded to the column where the descriptions start.
+// "  -h, --help" padded to the column where the descriptions start; a name too long for
+// it stands on a line of its own.
 QString optionLine(const OptionText &option)
 {
+    constexpr int kColumn = 15;
     QStringList shown;
     for (const QString &name : option.names)
         shown << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-    return QStringLiteral("  %1%2\n")
-        .arg(shown.join(QStringLiteral(", ")), -15)
-        .arg(option.description);
+    const QString names = shown.join(QStringLiteral(", "));
+    if (names.size() >= kColumn)
+        return QStringLiteral("  %1\n  %2%3\n")
+            .arg(names, QString(kColumn, QLatin1Char(' ')), option.description);
+    return QStringLiteral("  %1%2\n").arg(names, -kColumn).arg(option.description);
 }
 
 QString helpText(const QString &program)
@@ -50,6 +61,9 @@ QString helpText(const QString &program)
         "Optionen:\n");
     text += optionLine(kHelp);
     text += optionLine(kVersion);
+    text += optionLine(kAlign);
+    text += optionLine(kWithoutRotation);
+    text += optionLine(kWithCompression);
     text +=
         QStringLiteral("\n"
                        "Argumente:\n"
@@ -58,6 +72,17 @@ QString helpText(const QString &program)
                        "\n"
                        "Ohne Bilder lädt Motivo bild1.jpg und bild2.jpg aus dem aktuellen Ordner;\n"
                        "mit nur einem Bild bleibt Bild 2 leer.\n");
+    text += QStringLiteral(
+                "\n"
+                "Ausrichten ohne Fenster:\n"
+                "  %1 --align [--ohne-rotation | --mit-stauchung] BILD1 BILD2\n"
+                "sucht übereinstimmende Punkte in beiden Bildern, passt Bild 2 daran an und\n"
+                "gibt die Werte als ein JSON-Objekt aus: Zoomed2, StauchYEd, WinkelEd, XmoveEd\n"
+                "und YMoveEd wie in den Feldern des Hauptfensters, dazu den mittleren Fehler\n"
+                "rms in Pixeln von Bild 1 und die Zahl der Paare pairs. Ende mit 0 bei Erfolg,\n"
+                "mit 1, wenn keine übereinstimmenden Punkte gefunden werden, und mit 2 bei\n"
+                "einem falschen Aufruf oder einem Bild, das sich nicht laden lässt.\n")
+                .arg(program);
     return text;
 }
 
@@ -98,8 +123,12 @@ Outcome parse(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     const QCommandLineOption help(kHelp.names, kHelp.description);
     const QCommandLineOption version(kVersion.names, kVersion.description);
-    parser.addOption(help);
-    parser.addOption(version);
+    const QCommandLineOption align(kAlign.names, kAlign.description);
+    const QCommandLineOption withoutRotation(kWithoutRotation.names, kWithoutRotation.description);
+    const QCommandLineOption withCompression(kWithCompression.names, kWithCompression.description);
+    for (const QCommandLineOption &option :
+         {help, version, align, withoutRotation, withCompression})
+        parser.addOption(option);
 
     // The parser wants the program's name in front; an empty list still has one.
     QStringList withProgram = arguments;
@@ -113,7 +142,7 @@ Outcome parse(const QStringList &arguments)
                                            .arg(name.size() == 1 ? "-" : "--", name));
         }
         // The only other failure: a value given to an option that takes none.
-        return usageError(program, QStringLiteral("Die Optionen -h und -v nehmen keinen Wert."));
+        return usageError(program, QStringLiteral("Die Optionen nehmen keinen Wert."));
     }
     if (parser.isSet(help))
         return printAndEnd(helpText(program));
@@ -121,6 +150,30 @@ Outcome parse(const QStringList &arguments)
         return printAndEnd(versionText() + QLatin1Char('\n'));
 
     const QStringList files = parser.positionalArguments();
+    const bool modelNamed = parser.isSet(withoutRotation) || parser.isSet(withCompression);
+    if (parser.isSet(align)) {
+        if (parser.isSet(withoutRotation) && parser.isSet(withCompression)) {
+            return usageError(program, QStringLiteral("--ohne-rotation und --mit-stauchung "
+                                                      "schließen einander aus."));
+        }
+        if (files.size() != 2) {
+            return usageError(program,
+                              QStringLiteral("--align braucht genau zwei Bilder, BILD1 und BILD2; "
+                                             "genannt sind %1.")
+                                  .arg(files.size()));
+        }
+        Outcome o;
+        o.action = Outcome::Align;
+        o.files = files;
+        o.model = parser.isSet(withoutRotation)   ? ControlPoints::Model::Compression
+                  : parser.isSet(withCompression) ? ControlPoints::Model::RotationCompression
+                                                  : ControlPoints::Model::Rotation;
+        return o;
+    }
+    if (modelNamed) {
+        return usageError(program, QStringLiteral("--ohne-rotation und --mit-stauchung gelten "
+                                                  "nur zusammen mit --align."));
+    }
     if (files.size() > 2) {
         return usageError(program,
                           QStringLiteral("Höchstens zwei Bilder, BILD1 und BILD2; genannt sind %1.")

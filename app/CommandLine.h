@@ -1,7 +1,9 @@
-// The program's command line: the start pictures to load, or a text to print and a code to
-// end with. Reading it needs no display and no application object, so that --help and
-// --version work anywhere.
+// The program's command line: the start pictures to load, two pictures to align without
+// a window, or a text to print and a code to end with. Reading it needs no display and no
+// application object, so that --help, --version and --align work anywhere.
 #pragma once
+
+#include "ControlPoints.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,11 +12,13 @@ namespace CommandLine {
 
 // What the program does after reading its command line.
 struct Outcome {
-    enum Action { Run, Exit };
+    enum Action { Run, Align, Exit };
     Action action = Run;
     // Run: the start pictures named, none to two. None means bild1.jpg and bild2.jpg from
-    // the working directory.
+    // the working directory. Align: the two pictures, picture 1 first.
     QStringList files;
+    // Align: the model of the overlay, with rotation unless told otherwise.
+    ControlPoints::Model model = ControlPoints::Model::Rotation;
     // Exit: the text to print, ending in a newline; to standard output when exitCode is 0,
     // to standard error otherwise.
     QString text;

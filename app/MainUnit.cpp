@@ -122,6 +122,8 @@ void TMainForm::createControls()
     button(OverLapBtn2, "OverLapBtn2",
            QStringLiteral("Bilder deckungsgleich überlagern ohne Rotation/mit Stauchung Y..."),
            {264, 120, 385, 33}, QStyle::SP_ArrowRight);
+    button(PasspunkteBtn, "PasspunkteBtn", QStringLiteral("Passpunkte..."), {384, 88, 161, 27},
+           QStyle::SP_FileDialogListView);
 
     struct SpinSpec {
         SpinEdit *&edit;
@@ -219,6 +221,7 @@ void TMainForm::createControls()
     connectHandler(PrintBtn, &QPushButton::clicked, this, &TMainForm::PrintBtnClick);
     connectHandler(AboutBtn, &QPushButton::clicked, this, &TMainForm::AboutBtnClick);
     connectHandler(OverLapBtn2, &QPushButton::clicked, this, &TMainForm::OverLapBtn2Click);
+    connectHandler(PasspunkteBtn, &QPushButton::clicked, this, &TMainForm::PasspunkteBtnClick);
     for (SpinEdit *e : {zoomed, Zoomed2, TransEd, StauchYEd, XmoveEd, YMoveEd, WinkelEd})
         connectHandler(e, &SpinEdit::changed, this, &TMainForm::zoomedChange);
     connectHandler(MilliSekEd, &SpinEdit::changed, this, &TMainForm::MilliSekEdChange);
@@ -276,6 +279,9 @@ void TMainForm::addToolTips()
              "Bild 2 auf Bild 1 ausrichten, ohne es zu drehen: in Bild 1, dann in Bild 2 "
              "dieselben zwei markanten Punkte anklicken. Setzt Zoom, Stauchung Y und "
              "Verschiebung von Bild 2; der Winkel wird 0.")},
+        {PasspunkteBtn,
+         QStringLiteral("Bild 2 an vielen Passpunkten ausrichten: Paare setzen oder suchen "
+                        "lassen, mit dem Fehler jedes Paares. Die Ansicht folgt sofort.")},
         {BildSpeichernBtn,
          QStringLiteral("Die Überlagerung als Bilddatei speichern: ganz Bild 1 beim globalen Zoom, "
                         "mit einem Rand nach Wahl.")},

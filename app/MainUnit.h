@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class ControlPointDialog;
 class FormStorage;
 class QAction;
 class QActionGroup;
@@ -59,6 +60,7 @@ public:
     QPushButton *PrintBtn;
     QPushButton *AboutBtn;
     QPushButton *OverLapBtn2;
+    QPushButton *PasspunkteBtn;
     QScrollBar *ScrollBar1;
     QScrollBar *ScrollBar2;
     QFrame *ScrollBox1;
@@ -103,7 +105,11 @@ public:
     void AboutBtnClick(QObject *sender);
     void OverlapBtnClick(QObject *sender);
     void OverLapBtn2Click(QObject *sender);
+    void PasspunkteBtnClick(QObject *sender);
     void PaintBox1Paint(QObject *sender);
+
+    // The control-point dialog, made at its first opening.
+    ControlPointDialog *PasspunkteDialog = nullptr;
 
     // Renders so far, for tests that count them.
     int renderCount = 0;

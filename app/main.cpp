@@ -1,5 +1,6 @@
 // Program start: reads the command line, creates the windows once each, in their order,
 // and runs the message loop until the main window closes.
+#include "AlignCommand.h"
 #include "CommandLine.h"
 #include "MainUnit.h"
 #include "Messages.h"
@@ -7,6 +8,7 @@
 #include "Windows.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 
 #include <cstdio>
@@ -31,6 +33,19 @@ bool mayHoldToolkitOptions(const QStringList &arguments)
     return false;
 }
 
+// A call to align, or with its options, never needs the toolkit's options: even its
+// mistakes are told without a display.
+bool asksToAlign(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i) {
+        if (arguments[i] == QStringLiteral("--align") ||
+            arguments[i] == QStringLiteral("--ohne-rotation") ||
+            arguments[i] == QStringLiteral("--mit-stauchung"))
+            return true;
+    }
+    return false;
+}
+
 int printAndEnd(const CommandLine::Outcome &outcome)
 {
     std::FILE *to = outcome.exitCode == 0 ? stdout : stderr;
@@ -47,8 +62,13 @@ int main(int argc, char *argv[])
     const QStringList arguments = argumentList(argc, argv);
     const CommandLine::Outcome early = CommandLine::parse(arguments);
     if (early.action == CommandLine::Outcome::Exit &&
-        (early.exitCode == 0 || !mayHoldToolkitOptions(arguments)))
+        (early.exitCode == 0 || !mayHoldToolkitOptions(arguments) || asksToAlign(arguments)))
         return printAndEnd(early);
+    // Aligning from the command line needs no display either: only decoding and arithmetic.
+    if (early.action == CommandLine::Outcome::Align) {
+        QCoreApplication core(argc, argv);
+        return printAndEnd(AlignCommand::run(early));
+    }
 
     // The application takes the toolkit's own options (-style, -platform, ...) out of the
     // arguments; what is left is read once more.

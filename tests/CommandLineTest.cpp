@@ -1,6 +1,7 @@
 // The command line read as a pure function: which start pictures, or which text to print
 // and which code to end with.
 #include "CommandLine.h"
+#include "AlignCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,36 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              2,
              "motivo: Unbekannte Option „-x“."},
+        Case{"AlignWithOnePicture",
+             {"motivo", "--align", "a.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "--align braucht genau zwei Bilder, BILD1 und BILD2; genannt sind 1."},
+        Case{"AlignWithThreePictures",
+             {"motivo", "--align", "a.png", "b.png", "c.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "genannt sind 3."},
+        Case{"ModelWithoutAlign",
+             {"motivo", "--ohne-rotation", "a.png", "b.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "gelten nur zusammen mit --align"},
+        Case{"TwoModels",
+             {"motivo", "--align", "--ohne-rotation", "--mit-stauchung", "a.png", "b.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "schließen einander aus"},
+        Case{"HelpWinsOverAlign",
+             {"motivo", "--align", "a.png", "-h"},
+             Outcome::Exit,
+             {},
+             0,
+             "--align [--ohne-rotation | --mit-stauchung] BILD1 BILD2"},
         Case{"ValueGivenToAFlag",
              {"motivo", "--help=ja"},
              Outcome::Exit,
@@ -109,6 +140,46 @@ INSTANTIATE_TEST_SUITE_P(
              2,
              "nehmen keinen Wert"}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+struct AlignCase {
+    const char *name;
+    QStringList arguments;
+    QStringList files;
+    ControlPoints::Model model;
+};
+
+void PrintTo(const AlignCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadingAlign : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(ReadingAlign, GivesThePicturesAndTheModel)
+{
+    const AlignCase &c = GetParam();
+    const Outcome o = CommandLine::parse(c.arguments);
+    ASSERT_EQ(o.action, Outcome::Align) << o.text.toStdString();
+    EXPECT_EQ(o.files, c.files);
+    EXPECT_EQ(o.model, c.model);
+}
+
+using ControlPoints::Model;
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ReadingAlign,
+    ::testing::Values(AlignCase{"WithRotation",
+                                {"motivo", "--align", "a.jpg", "b.jpg"},
+                                {"a.jpg", "b.jpg"},
+                                Model::Rotation},
+                      AlignCase{"WithoutRotation",
+                                {"motivo", "a.jpg", "--ohne-rotation", "b.jpg", "--align"},
+                                {"a.jpg", "b.jpg"},
+                                Model::Compression},
+                      AlignCase{"RotationAndCompression",
+                                {"motivo", "--align", "--mit-stauchung", "--", "-a.jpg", "b.jpg"},
+                                {"-a.jpg", "b.jpg"},
+                                Model::RotationCompression}),
+    [](const ::testing::TestParamInfo<AlignCase> &info) { return std::string(info.param.name); });
 
 TEST(CommandLine, VersionPrintsOneLineOnly)
 {
@@ -126,10 +197,41 @@ TEST(CommandLine, HelpDescribesTheProgramItsOptionsAndArguments)
                                           "Auge vergleichen kann."));
     for (const char *line :
          {"  -h, --help     Zeigt diese Hilfe an.", "  -v, --version  Zeigt die Version an.",
-          "  BILD1          Bild 1, die Grundlage."}) {
+          "  BILD1          Bild 1, die Grundlage.",
+          "  --align        Richtet Bild 2 ohne Fenster auf Bild 1 aus (siehe unten).",
+          "  --ohne-rotation", "                 Mit --align: ohne Drehung, mit Stauchung Y.",
+          "  motivo --align [--ohne-rotation | --mit-stauchung] BILD1 BILD2"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     }
     EXPECT_TRUE(text.contains("bild1.jpg und bild2.jpg"));
+}
+
+TEST(AlignCommand, JsonHoldsTheValuesAsTheControlsShowThem)
+{
+    ControlPoints::Fit fit;
+    fit.values.zoom2 = Extended(111.11);
+    fit.values.compression = 100;
+    fit.values.angle = Extended(-4.05);
+    fit.values.xMove = 18;
+    fit.values.yMove = -3;
+    fit.rms = 0.123456;
+    EXPECT_EQ(AlignCommand::json(fit, 12),
+              "{\"StauchYEd\":100,\"WinkelEd\":-4.05,\"XmoveEd\":18,\"YMoveEd\":-3,"
+              "\"Zoomed2\":111.11,\"pairs\":12,\"rms\":0.123}");
+}
+
+TEST(AlignCommand, PictureThatCannotBeLoadedEndsWithCode2)
+{
+    Outcome request;
+    request.action = Outcome::Align;
+    request.files = {"/nonexistent/a.jpg", "/nonexistent/b.jpg"};
+    const Outcome o = AlignCommand::run(request);
+    EXPECT_EQ(o.action, Outcome::Exit);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_TRUE(o.text.startsWith(QString::fromUtf8("Bild 1 „/nonexistent/a.jpg“ lässt sich nicht "
+                                                    "laden: ")))
+        << o.text.toStdString();
+    EXPECT_TRUE(o.text.endsWith('\n'));
 }
 
 } // namespace

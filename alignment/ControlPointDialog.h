@@ -1,0 +1,127 @@
+// The control-point dialog "Passpunkte": the user places pairs of landmarks in picture 1
+// and picture 2, or has them found; the least-squares fit of the chosen model is written
+// to the main window's controls at every change, so that the view shows it at once. Not
+// modal. "Schließen" keeps the result, "Abbrechen" puts the controls back as they were
+// when the dialog opened.
+#pragma once
+
+#include "ControlPoints.h"
+#include "OverlayControls.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PointPane;
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QThread;
+
+class ControlPointDialog : public QDialog {
+    Q_OBJECT
+public:
+    // A pair while it is placed: a point in either picture may still be missing.
+    struct Entry {
+        std::optional<ControlPoints::PointF> p1, p2;
+        bool checkPoint = false;
+        bool automatic = false;
+        bool complete() const { return p1 && p2; }
+        bool operator==(const Entry &) const = default;
+    };
+
+    explicit ControlPointDialog(QWidget *parent = nullptr);
+    ~ControlPointDialog() override;
+
+    // The main window's side; set before start().
+    void setControls(OverlayControls *controls) { m_controls = controls; }
+    // The same, and the dialog keeps them until it goes.
+    void takeControls(std::unique_ptr<OverlayControls> controls)
+    {
+        m_ownedControls = std::move(controls);
+        m_controls = m_ownedControls.get();
+    }
+    // Remembers the controls, shows the pictures and the dialog.
+    void start();
+
+    // The file to load from or save to; empty when the user cancelled. Tests replace it.
+    std::function<QString(bool save)> chooseFile;
+
+    PointPane *Pane1;
+    PointPane *Pane2;
+    QTableWidget *PaarTabelle;
+    QRadioButton *RotationRadio;
+    QRadioButton *CompressionRadio;
+    QRadioButton *BothRadio;
+    QLabel *HintLabel;
+    QLabel *SummaryLabel;
+    QPushButton *SearchBtn;
+    QPushButton *LoadBtn;
+    QPushButton *SaveBtn;
+    QPushButton *CloseBtn;
+    QPushButton *CancelBtn;
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+    ControlPoints::Model model() const;
+    // The fit of the complete pairs as last computed.
+    const Result<ControlPoints::Fit> &lastFit() const { return m_fit; }
+    int selected() const { return m_selected; }
+    bool searching() const { return m_search != nullptr; }
+
+    void undo();
+    void redo();
+    void removeSelected();
+    // Replaces every pair; one step to undo.
+    void setPairs(const std::vector<ControlPoints::Pair> &pairs);
+
+signals:
+    void started();
+    // The dialog closed: kept with "Schließen", put back with "Abbrechen".
+    void finished(bool kept);
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+private:
+    void createControls();
+    void place(int picture, ControlPoints::PointF at);
+    void move(int picture, int index, ControlPoints::PointF at, bool done);
+    // Records the entries as one step and brings everything up to date.
+    void commit(std::vector<Entry> entries);
+    void refresh();
+    void fillTable();
+    void showMarkers();
+    void select(int index);
+    void load();
+    void save();
+    void search();
+    void searchDone(int generation, Result<std::vector<ControlPoints::Pair>> found);
+    void stopSearch();
+    std::vector<ControlPoints::Pair> completePairs() const;
+
+    OverlayControls *m_controls = nullptr;
+    std::unique_ptr<OverlayControls> m_ownedControls;
+    std::vector<Entry> m_entries;
+    std::vector<std::vector<Entry>> m_history;
+    std::size_t m_now = 0;
+    int m_selected = -1;
+    Result<ControlPoints::Fit> m_fit{Failure{}};
+    ControlPoints::Values m_opening;
+    bool m_filling = false;
+    bool m_open = false;
+    QImage m_image1, m_image2;
+    QSize m_size2;
+
+    QThread *m_search = nullptr;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    int m_generation = 0;
+    QProgressDialog *m_progress = nullptr;
+};

@@ -1,0 +1,102 @@
+// Control points: pairs of landmarks in picture 1 and picture 2, the least-squares fit of
+// the overlay parameters to them, the error of each pair, and the pairs as a CSV file.
+// Pure arithmetic and file work; no widgets.
+#pragma once
+
+#include "Numeric.h"
+#include "Result.h"
+#include "SpinValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace ControlPoints {
+
+// A point in pixels of one picture, fractions allowed, in the frame in which the overlay
+// places picture 2 (Overlay::landing) and in which AlignmentMath reads its whole-pixel
+// points: pixel (X, Y) covers [X, X + 1) × [Y, Y + 1), its centre is (X + 0.5, Y + 0.5).
+struct PointF {
+    double x = 0, y = 0;
+    bool operator==(const PointF &) const = default;
+};
+
+struct Pair {
+    PointF p1, p2;           // in picture 1 and picture 2
+    bool checkPoint = false; // left out of the fit; its error shown on its own
+    bool automatic = false;  // found by the automatic search (replaced by the next search)
+    bool operator==(const Pair &) const = default;
+};
+
+// "Mit Rotation": zoom, angle, shift. "Ohne Rotation, mit Stauchung Y": zoom, compression,
+// shift. "Rotation und Stauchung Y": all of them.
+enum class Model { Rotation, Compression, RotationCompression };
+
+// The fitted pairs a model needs at least.
+int minimumPairs(Model model);
+
+// The overlay values as the main window's controls hold them (their rounding and limits).
+struct Values {
+    Extended zoom2 = 100, compression = 100, angle = 0, xMove = 0, yMove = 0;
+    bool operator==(const Values &) const = default;
+};
+
+// The value rules of the five controls the fit writes: Zoomed2, StauchYEd, WinkelEd,
+// XmoveEd, YMoveEd.
+struct Rules {
+    SpinValue zoom2, compression, angle, xMove, yMove;
+};
+// The rules as the main window sets them up.
+Rules mainWindowRules();
+// `value` as a control with `rules` keeps it once written: limited and rounded to its
+// precision.
+Extended held(const SpinValue &rules, Extended value);
+
+struct Fit {
+    Values values;
+    std::vector<double> residuals; // per pair, in pixels of picture 1, after the controls' rounding
+    double rms = 0;                // mean error ("Mittlerer Fehler") over the fitted pairs
+    double checkRms = 0;           // over the check points
+    double mean = 0; // the plain mean of the fitted pairs' errors, the measure of outliers
+    int fitted = 0, checks = 0;
+};
+
+// Least squares over the pairs that are not check points, in the main window's geometry
+// (picture 2's size matters for the pivot, as in AlignmentMath). Fails with the German
+// text that says what is missing ("Noch 1 Paar nötig", "Die Punkte liegen auf einer Linie:
+// Stauchung Y nicht bestimmbar", ...). With exactly two fitted pairs and Model::Rotation
+// the values are those of AlignmentMath::alignWithRotation.
+Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t picture2Width,
+                std::int32_t picture2Height, const Rules &rules = mainWindowRules());
+
+// Where point `p2` of picture 2 lands in picture 1 with the overlay `values`, as the main
+// window draws it at a global zoom of 100 %.
+PointF landing(const Values &values, PointF p2, std::int32_t picture2Width,
+               std::int32_t picture2Height);
+
+// Whether a pair's error stands out: more than three times the fitted pairs' plain mean
+// error (the root mean square would let one wild pair hide itself).
+bool isOutlier(double residual, const Fit &fit);
+
+// The summary line under the table: "Mittlerer Fehler 0,42 px aus 5 Paaren · Prüfpunkte
+// 0,65 px (1)", or the failure's text.
+QString summary(const Result<Fit> &fit);
+
+// --- The pairs as a CSV file: header x1,y1,x2,y2,pruefpunkt, one pair a line ---
+
+// More pairs than this are refused; also a bound on the lines read.
+inline constexpr int kMaxPairs = 10000;
+// Coordinates beyond this many pixels, either way, are refused.
+inline constexpr double kMaxCoordinate = 1e7;
+
+QByteArray toCsv(const std::vector<Pair> &pairs);
+// The pairs of a CSV text, or the German text that says what is wrong and where.
+Result<std::vector<Pair>> parseCsv(const QByteArray &text);
+// Reads and parses a file; refuses files too large to hold kMaxPairs pairs.
+Result<std::vector<Pair>> loadCsv(const QString &path);
+// Writes atomically: the old file stays whole when writing fails.
+Status saveCsv(const QString &path, const std::vector<Pair> &pairs);
+
+} // namespace ControlPoints

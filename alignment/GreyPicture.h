@@ -1,0 +1,57 @@
+// Grey copies of a picture for the search: reduced copies with the scale that maps their
+// pixels back, and small patches at full size. Made straight from the picture's memory,
+// without a grey copy of the whole picture: at 24 megapixels a full copy costs more than
+// the whole search may.
+#pragma once
+
+#include "Picture.h"
+
+#include <opencv2/core.hpp>
+
+namespace ControlPoints {
+
+// The picture's luminance, one byte a pixel, rows top-down. Empty for an empty picture.
+cv::Mat greyPicture(const Picture &picture);
+
+// A reduced copy and the size of one of its pixels in pixels of the original, per axis.
+// In the overlay's frame (pixel i covers [i, i + 1)) a point maps back as x · scaleX; in
+// OpenCV's frame (pixel centres at whole numbers) as (x + 0.5) · scaleX − 0.5.
+struct Reduced {
+    cv::Mat grey;
+    double scaleX = 1, scaleY = 1;
+};
+
+// Reduced by area averaging so that the longer side is at most `longestSide`; a picture
+// already that small is shared, not copied.
+Reduced reduced(const cv::Mat &grey, int longestSide);
+
+// Reduced by about `factor` (1 or more) on both axes.
+Reduced reducedBy(const cv::Mat &grey, double factor);
+
+// A picture to take grey copies from. Borrows the picture, which must outlive it.
+class GreySource {
+public:
+    explicit GreySource(const Picture &picture);
+
+    cv::Size size() const { return {m_view.width, m_view.height}; }
+    bool empty() const { return m_view.empty(); }
+
+    // Reduced by the whole number `factor`: pixel (i, j) of the copy is the mean of the
+    // factor × factor block from (i · factor, j · factor); a rest narrower than a block at
+    // the right and bottom edges is left out.
+    Reduced reducedBy(int factor) const;
+    // Reduced by the smallest whole factor that makes the longer side at most `longestSide`.
+    Reduced reduced(int longestSide) const;
+    // The grey pixels of `rect`, which lies inside the picture.
+    cv::Mat patch(cv::Rect rect) const;
+
+private:
+    // The stored rows of a top-down band [top, top + rows) as a matrix, bottom row first.
+    cv::Mat storedBand(int top, int rows, int left, int columns) const;
+    bool direct() const { return m_view.bits == 24 || m_view.bits == 32; }
+
+    Raster::PixelView m_view;
+    cv::Mat m_grey; // the whole picture in grey, for the depths read pixel by pixel
+};
+
+} // namespace ControlPoints

@@ -1,0 +1,476 @@
+#include "PointSearch.h"
+
+#include "GreyPicture.h"
+#include "ScaleShiftEstimator.h"
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <algorithm>
+
+#include <cmath>
+#include <new>
+#include <optional>
+
+namespace ControlPoints {
+
+namespace {
+
+// Features are found on copies whose longer side is at most this long: large enough for
+// fine detail, small enough for the time budget.
+constexpr int kFeatureSide = 1200;
+constexpr int kFeatures = 4000;
+// The coarse refinement on copies of at most this side.
+constexpr int kCoarseSide = 600;
+constexpr int kCoarseIterations = 30;
+// The fine refinement: patches at full size, at this many well-spread points, each
+// searched this far (pixels of picture 1) around where the coarse map puts it.
+constexpr std::size_t kPatchPoints = 24;
+constexpr int kPatchMargin = 8;
+constexpr double kMinPatchCorrelation = 0.6;
+constexpr int kMinPatches = 6;
+constexpr double kPatchInlierDistance = 1.0;
+// Lowe's ratio: a match counts only when clearly better than the second best.
+constexpr float kRatio = 0.8f;
+// The robust estimate's inlier distance, in pixels of the feature copies.
+constexpr double kInlierDistance = 3.0;
+// What told every real pair from unrelated pictures on our sets.
+constexpr int kMinInliers = 12;
+constexpr double kMinInlierRatio = 0.3;
+constexpr std::size_t kMaxPairs = 12;
+// The refinement may correct the feature estimate this far (feature-copy pixels) and no
+// further; more means it ran off.
+constexpr double kMaxRefinement = 4.0;
+
+bool cancelled(const std::atomic_bool *cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// An affine map of the overlay's frame as a 3×3 matrix.
+using Affine = cv::Matx33d;
+
+Affine fromTwoByThree(const cv::Mat &m)
+{
+    cv::Mat d;
+    m.convertTo(d, CV_64F);
+    return {d.at<double>(0, 0),
+            d.at<double>(0, 1),
+            d.at<double>(0, 2),
+            d.at<double>(1, 0),
+            d.at<double>(1, 1),
+            d.at<double>(1, 2),
+            0,
+            0,
+            1};
+}
+
+cv::Point2d apply(const Affine &a, cv::Point2d p)
+{
+    return {a(0, 0) * p.x + a(0, 1) * p.y + a(0, 2), a(1, 0) * p.x + a(1, 1) * p.y + a(1, 2)};
+}
+
+// From OpenCV's frame of a reduced copy (pixel centres at whole numbers), shifted by
+// `offset` pixels of the copy, to the overlay's frame of the full picture.
+Affine fromCopy(const Reduced &r, cv::Point2d offset = {})
+{
+    return {r.scaleX, 0, (offset.x + 0.5) * r.scaleX, 0, r.scaleY, (offset.y + 0.5) * r.scaleY, 0,
+            0,        1};
+}
+
+struct Features {
+    std::vector<cv::KeyPoint> points;
+    cv::Mat descriptors;
+};
+
+Features detect(const cv::Mat &grey)
+{
+    Features f;
+    cv::Ptr<cv::ORB> orb = cv::ORB::create(kFeatures);
+    orb->detectAndCompute(grey, cv::noArray(), f.points, f.descriptors);
+    return f;
+}
+
+// Matches from picture 2 to picture 1 that pass the ratio test, in the overlay's frame of
+// the full pictures.
+std::vector<Match> match(const Features &f1, const Reduced &r1, const Features &f2,
+                         const Reduced &r2)
+{
+    std::vector<Match> out;
+    if (f1.descriptors.empty() || f2.descriptors.empty())
+        return out;
+    cv::BFMatcher matcher(cv::NORM_HAMMING);
+    std::vector<std::vector<cv::DMatch>> knn;
+    matcher.knnMatch(f2.descriptors, f1.descriptors, knn, 2);
+    const Affine to1 = fromCopy(r1), to2 = fromCopy(r2);
+    for (const auto &candidates : knn) {
+        if (candidates.size() < 2 || candidates[0].distance >= kRatio * candidates[1].distance)
+            continue;
+        const cv::Point2d p2 = apply(to2, f2.points[candidates[0].queryIdx].pt);
+        const cv::Point2d p1 = apply(to1, f1.points[candidates[0].trainIdx].pt);
+        out.push_back({p2.x, p2.y, p1.x, p1.y});
+    }
+    return out;
+}
+
+struct Estimate {
+    Affine transform; // picture 2 to picture 1, overlay's frame
+    std::vector<bool> inliers;
+    int inlierCount = 0;
+};
+
+std::optional<Estimate> estimate(const std::vector<Match> &matches, Model model, double threshold,
+                                 int minimum)
+{
+    if (matches.size() < std::size_t(minimum))
+        return std::nullopt;
+    Estimate e;
+    if (model == Model::Compression) {
+        ScaleShiftOptions options;
+        options.threshold = threshold;
+        options.minSpread = 4 * threshold;
+        const std::optional<ScaleShift> s = estimateScaleShift(matches, options);
+        if (!s)
+            return std::nullopt;
+        e.transform = {s->sx, 0, s->tx, 0, s->sy, s->ty, 0, 0, 1};
+        e.inliers = s->inliers;
+        e.inlierCount = s->inlierCount;
+        return e;
+    }
+    std::vector<cv::Point2f> from, to;
+    for (const Match &m : matches) {
+        from.emplace_back(float(m.x2), float(m.y2));
+        to.emplace_back(float(m.x1), float(m.y1));
+    }
+    std::vector<uchar> mask;
+    const cv::Mat t =
+        model == Model::Rotation
+            ? cv::estimateAffinePartial2D(from, to, mask, cv::RANSAC, threshold, 4000, 0.999, 10)
+            : cv::estimateAffine2D(from, to, mask, cv::RANSAC, threshold, 4000, 0.999, 10);
+    if (t.empty())
+        return std::nullopt;
+    e.transform = fromTwoByThree(t);
+    e.inliers.assign(mask.begin(), mask.end());
+    e.inlierCount = int(std::count(e.inliers.begin(), e.inliers.end(), true));
+    return e;
+}
+
+// The controls cannot mirror picture 2, and zoom it only from 1 % to 30000 %.
+bool plausible(const Affine &a)
+{
+    const double det = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
+    return std::isfinite(det) && det > 1e-4 * 1e-4 && det < 300.0 * 300.0;
+}
+
+// The corners of picture 2 carried into picture 1, clipped to it: the overlap's bounding box.
+cv::Rect2d overlapBox(const Affine &a, cv::Size size1, cv::Size size2)
+{
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (const cv::Point2d c :
+         {cv::Point2d(0, 0), cv::Point2d(size2.width, 0), cv::Point2d(0, size2.height),
+          cv::Point2d(size2.width, size2.height)}) {
+        const cv::Point2d p = apply(a, c);
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    left = std::max(left, 0.0);
+    top = std::max(top, 0.0);
+    right = std::min(right, double(size1.width));
+    bottom = std::min(bottom, double(size1.height));
+    return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+}
+
+// A reduced copy reduced further by `factor` (1 or more), its scale still to the full picture.
+Reduced further(const Reduced &base, double factor)
+{
+    Reduced r = reducedBy(base.grey, factor);
+    r.scaleX *= base.scaleX;
+    r.scaleY *= base.scaleY;
+    return r;
+}
+
+double zoomOf(const Affine &a)
+{
+    return std::sqrt(std::abs(a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)));
+}
+
+// The coarse refinement (enhanced correlation, affine) on copies of at most kCoarseSide:
+// picture 1's copy over the overlap is the template, picture 2's copy at about the same
+// scale is warped onto it. Nothing when it does not converge.
+std::optional<Affine> refineCoarsely(const Reduced &base1, const Reduced &base2, cv::Size size1,
+                                     cv::Size size2, const Affine &a)
+{
+    const int longest = std::max(base1.grey.cols, base1.grey.rows);
+    const Reduced r1 = further(base1, std::max(1.0, double(longest) / kCoarseSide));
+    const double wanted2 = 0.5 * (r1.scaleX + r1.scaleY) / zoomOf(a);
+    const Reduced r2 =
+        further(base2, std::max(1.0, wanted2 / (0.5 * (base2.scaleX + base2.scaleY))));
+
+    const cv::Rect2d box = overlapBox(a, size1, size2);
+    const cv::Rect crop =
+        cv::Rect(int(std::floor(box.x / r1.scaleX)), int(std::floor(box.y / r1.scaleY)),
+                 int(std::ceil(box.width / r1.scaleX)) + 1,
+                 int(std::ceil(box.height / r1.scaleY)) + 1) &
+        cv::Rect(0, 0, r1.grey.cols, r1.grey.rows);
+    if (crop.width < 32 || crop.height < 32)
+        return std::nullopt;
+    const cv::Mat templ = r1.grey(crop);
+
+    // The warp takes the template's pixels to picture 2's copy: C2⁻¹ · A⁻¹ · C1.
+    const Affine c1 = fromCopy(r1, cv::Point2d(crop.x, crop.y));
+    const Affine c2 = fromCopy(r2);
+    const Affine w = c2.inv() * a.inv() * c1;
+    cv::Mat warp = (cv::Mat_<float>(2, 3) << float(w(0, 0)), float(w(0, 1)), float(w(0, 2)),
+                    float(w(1, 0)), float(w(1, 1)), float(w(1, 2)));
+    try {
+        cv::findTransformECC(templ, r2.grey, warp, cv::MOTION_AFFINE,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS,
+                                              kCoarseIterations, 1e-4),
+                             cv::noArray(), 3);
+    } catch (const cv::Exception &) {
+        return std::nullopt;
+    }
+    const Affine refined = c1 * fromTwoByThree(warp).inv() * c2.inv();
+    if (!plausible(refined))
+        return std::nullopt;
+    return refined;
+}
+
+// One point measured at full size: picture 1's patch around `p1`, and picture 2 drawn into
+// picture 1's frame around it by `a`, with a margin; a translation (enhanced correlation)
+// lays one onto the other. The point of picture 2 that truly sits at `p1`, or nothing.
+std::optional<cv::Point2d> measureAt(const GreySource &source1, const GreySource &source2,
+                                     const Affine &a, cv::Point2d p1, int half)
+{
+    const int margin = kPatchMargin;
+    const cv::Rect templRect(int(std::lround(p1.x)) - half, int(std::lround(p1.y)) - half, 2 * half,
+                             2 * half);
+    const cv::Rect region(templRect.x - margin, templRect.y - margin, templRect.width + 2 * margin,
+                          templRect.height + 2 * margin);
+    if ((templRect & cv::Rect(cv::Point(), source1.size())) != templRect)
+        return std::nullopt;
+
+    // Where the region lies in picture 2, with room for the interpolation.
+    const Affine back = a.inv();
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (const cv::Point2d c :
+         {cv::Point2d(region.x, region.y), cv::Point2d(region.br().x, region.y),
+          cv::Point2d(region.x, region.br().y), cv::Point2d(region.br())}) {
+        const cv::Point2d q = apply(back, c);
+        left = std::min(left, q.x), top = std::min(top, q.y);
+        right = std::max(right, q.x), bottom = std::max(bottom, q.y);
+    }
+    const cv::Rect box2 =
+        cv::Rect(cv::Point(int(std::floor(left)) - 3, int(std::floor(top)) - 3),
+                 cv::Point(int(std::ceil(right)) + 3, int(std::ceil(bottom)) + 3)) &
+        cv::Rect(cv::Point(), source2.size());
+    if (box2.width < 8 || box2.height < 8)
+        return std::nullopt;
+
+    cv::Mat templ = source1.patch(templRect);
+    cv::Mat patch2 = source2.patch(box2);
+    // Both at the coarser of the two pictures' sharpness, so that neither has detail the
+    // other lacks; a finer picture 2 would otherwise alias when drawn smaller.
+    const double zoom = zoomOf(a);
+    if (zoom > 1.05)
+        cv::GaussianBlur(templ, templ, cv::Size(0, 0), 0.5 * std::sqrt(zoom * zoom - 1));
+    else if (zoom < 0.95)
+        cv::GaussianBlur(patch2, patch2, cv::Size(0, 0), 0.5 * std::sqrt(1 / (zoom * zoom) - 1));
+
+    // Region pixel u (OpenCV's frame) is picture 1's point u + region corner + 0.5; back in
+    // picture 2 and into the patch's frame.
+    const Affine regionTo1(1, 0, region.x + 0.5, 0, 1, region.y + 0.5, 0, 0, 1);
+    const Affine patchFrom2(1, 0, -box2.x - 0.5, 0, 1, -box2.y - 0.5, 0, 0, 1);
+    const Affine m = patchFrom2 * back * regionTo1;
+    cv::Mat drawn;
+    cv::warpAffine(patch2, drawn,
+                   cv::Mat(cv::Matx23d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2))),
+                   region.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+
+    cv::Mat shift = (cv::Mat_<float>(2, 3) << 1, 0, float(margin), 0, 1, float(margin));
+    double correlation = 0;
+    try {
+        correlation = cv::findTransformECC(
+            templ, drawn, shift, cv::MOTION_TRANSLATION,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 50, 1e-4),
+            cv::noArray(), 3);
+    } catch (const cv::Exception &) {
+        return std::nullopt;
+    }
+    const cv::Point2d moved(shift.at<float>(0, 2) - margin, shift.at<float>(1, 2) - margin);
+    if (correlation < kMinPatchCorrelation || cv::norm(moved) > 0.8 * margin)
+        return std::nullopt;
+    // The template's centre, picture 1's point c, shows what picture 2 shows at a⁻¹(c + moved).
+    const cv::Point2d centre(templRect.x + half, templRect.y + half);
+    return apply(back, centre + moved);
+}
+
+// The fine refinement at full size: patches at well-spread points measured one by one, and
+// the model fitted again to what they say. Nothing when too few patches agree.
+std::optional<Affine> refineFinely(const GreySource &source1, const GreySource &source2,
+                                   const Affine &a, const std::vector<cv::Point2d> &points2,
+                                   Model model, const std::atomic_bool *cancel)
+{
+    const int half = std::clamp(std::max(source1.size().width, source1.size().height) / 60, 16, 48);
+    std::vector<Match> measured;
+    for (const cv::Point2d &p2 : points2) {
+        if (cancelled(cancel))
+            return std::nullopt;
+        const cv::Point2d p1 = apply(a, p2);
+        const cv::Point2d centre(std::round(p1.x), std::round(p1.y));
+        if (const std::optional<cv::Point2d> q2 = measureAt(source1, source2, a, centre, half))
+            measured.push_back({q2->x, q2->y, centre.x, centre.y});
+    }
+    if (measured.size() < std::size_t(kMinPatches))
+        return std::nullopt;
+    const std::optional<Estimate> e = estimate(measured, model, kPatchInlierDistance, kMinPatches);
+    if (!e || !plausible(e->transform))
+        return std::nullopt;
+    return e->transform;
+}
+
+// The largest distance between where two maps put picture 2's corners.
+double cornerDistance(const Affine &a, const Affine &b, cv::Size size2)
+{
+    double largest = 0;
+    for (const cv::Point2d c :
+         {cv::Point2d(0, 0), cv::Point2d(size2.width, 0), cv::Point2d(0, size2.height),
+          cv::Point2d(size2.width, size2.height)})
+        largest = std::max(largest, cv::norm(apply(a, c) - apply(b, c)));
+    return largest;
+}
+
+// Up to `count` of the points of picture 2 that lie, with their place in picture 1 by `a`,
+// inside both pictures; each as far from those chosen before as possible.
+std::vector<cv::Point2d> spreadPoints(const std::vector<cv::Point2d> &points2, const Affine &a,
+                                      cv::Size size1, cv::Size size2, std::size_t count)
+{
+    std::vector<cv::Point2d> candidates;
+    for (const cv::Point2d &p2 : points2) {
+        const cv::Point2d p1 = apply(a, p2);
+        if (p2.x >= 0 && p2.y >= 0 && p2.x <= size2.width && p2.y <= size2.height && p1.x >= 0 &&
+            p1.y >= 0 && p1.x <= size1.width && p1.y <= size1.height)
+            candidates.push_back(p2);
+    }
+    std::vector<cv::Point2d> chosen;
+    if (candidates.empty())
+        return chosen;
+    cv::Point2d centre(0, 0);
+    for (const cv::Point2d &p : candidates)
+        centre += p;
+    centre *= 1.0 / double(candidates.size());
+    std::vector<double> nearest(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        nearest[i] = cv::norm(candidates[i] - centre);
+    while (chosen.size() < count) {
+        const auto far = std::max_element(nearest.begin(), nearest.end());
+        if (*far <= 0)
+            break;
+        const cv::Point2d p2 = candidates[std::size_t(far - nearest.begin())];
+        chosen.push_back(p2);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            nearest[i] = std::min(nearest[i], cv::norm(candidates[i] - p2));
+    }
+    return chosen;
+}
+
+Result<std::vector<Pair>> search(const Picture &picture1, const Picture &picture2, Model model,
+                                 const std::atomic_bool *cancel)
+{
+    const Failure stop{QString()};
+    if (picture1.isNull() || picture2.isNull())
+        return Failure{QStringLiteral("Für die Suche müssen beide Bilder geladen sein.")};
+    const GreySource source1(picture1), source2(picture2);
+    const cv::Size size1 = source1.size(), size2 = source2.size();
+    const Reduced small1 = source1.reduced(kFeatureSide);
+    if (cancelled(cancel))
+        return stop;
+    const Reduced small2 = source2.reduced(kFeatureSide);
+    if (cancelled(cancel))
+        return stop;
+    const Features f1 = detect(small1.grey);
+    if (cancelled(cancel))
+        return stop;
+    const Features f2 = detect(small2.grey);
+    if (cancelled(cancel))
+        return stop;
+    const std::vector<Match> matches = match(f1, small1, f2, small2);
+    if (cancelled(cancel))
+        return stop;
+
+    const double threshold = kInlierDistance * 0.5 * (small1.scaleX + small1.scaleY);
+    const std::optional<Estimate> found = estimate(matches, model, threshold, kMinInliers);
+    if (!found || found->inlierCount < kMinInliers ||
+        found->inlierCount < kMinInlierRatio * double(matches.size()) ||
+        !plausible(found->transform))
+        return Failure{noMatchText()};
+    if (cancelled(cancel))
+        return stop;
+
+    // The coarse refinement may correct the features' estimate by a few of their pixels;
+    // more means it ran off.
+    Affine refined = found->transform;
+    if (const std::optional<Affine> r = refineCoarsely(small1, small2, size1, size2, refined)) {
+        if (cornerDistance(*r, refined, size2) <= kMaxRefinement * threshold / kInlierDistance)
+            refined = *r;
+    }
+    if (cancelled(cancel))
+        return stop;
+
+    std::vector<cv::Point2d> inliers2;
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        if (found->inliers[i])
+            inliers2.emplace_back(matches[i].x2, matches[i].y2);
+    const std::vector<cv::Point2d> patchPoints =
+        spreadPoints(inliers2, refined, size1, size2, kPatchPoints);
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<Affine> r =
+            refineFinely(source1, source2, refined, patchPoints, model, cancel);
+        if (cancelled(cancel))
+            return stop;
+        if (!r || cornerDistance(*r, refined, size2) > kPatchMargin)
+            break;
+        refined = *r;
+    }
+
+    const std::vector<cv::Point2d> chosen =
+        spreadPoints(inliers2, refined, size1, size2, kMaxPairs);
+    if (chosen.size() < 3)
+        return Failure{noMatchText()};
+    std::vector<Pair> pairs;
+    for (const cv::Point2d &p2 : chosen) {
+        const cv::Point2d p1 = apply(refined, p2);
+        Pair pair;
+        pair.p1 = {p1.x, p1.y};
+        pair.p2 = {p2.x, p2.y};
+        pair.automatic = true;
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+} // namespace
+
+QString noMatchText()
+{
+    return QStringLiteral("Keine übereinstimmenden Punkte gefunden.");
+}
+
+Result<std::vector<Pair>> searchPairs(const Picture &picture1, const Picture &picture2, Model model,
+                                      const std::atomic_bool *cancel)
+{
+    try {
+        return search(picture1, picture2, model, cancel);
+    } catch (const std::bad_alloc &) {
+        return Failure{QStringLiteral("Für die automatische Suche reicht der Speicher nicht.")};
+    } catch (const cv::Exception &e) {
+        return Failure{QStringLiteral("Die automatische Suche ist gescheitert: %1")
+                           .arg(QString::fromStdString(e.msg))};
+    }
+}
+
+} // namespace ControlPoints

@@ -1,0 +1,331 @@
+// The automatic control-point search on small generated pairs with a known overlay, its
+// robust estimator without rotation, and its grey copies of pictures.
+#include "PointSearch.h"
+#include "AlignmentPairs.h"
+#include "ControlPoints.h"
+#include "GreyPicture.h"
+#include "ScaleShiftEstimator.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <thread>
+
+namespace {
+
+using ControlPoints::Model;
+using ControlPoints::Values;
+
+Values values(double zoom, double compression, double angle)
+{
+    Values v;
+    v.zoom2 = Extended(zoom);
+    v.compression = Extended(compression);
+    v.angle = Extended(angle);
+    return v;
+}
+
+struct SearchCase {
+    const char *name;
+    Model model;
+    Values truth; // zoom, compression and angle; the shift centres picture 2 on picture 1
+    cv::Size size2;
+    double gain, offset;
+};
+
+void PrintTo(const SearchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const cv::Size kSize1(800, 600);
+
+// One scene for every case: making it is the slow part.
+const cv::Mat &scene()
+{
+    static const cv::Mat s = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 7);
+    return s;
+}
+
+AlignmentPairs::Made makePair(const SearchCase &c, Values *truth)
+{
+    AlignmentPairs::Spec spec;
+    spec.origin = cv::Point(200, 150);
+    spec.size1 = kSize1;
+    spec.size2 = c.size2;
+    spec.truth = AlignmentPairs::centredAt(c.truth, c.size2, 410, 290);
+    spec.gain = c.gain;
+    spec.offset = c.offset;
+    spec.quality1 = 90;
+    spec.quality2 = 75;
+    *truth = spec.truth;
+    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene(), spec);
+    EXPECT_TRUE(made.ok()) << made.error().toStdString();
+    return std::move(made.value());
+}
+
+class SearchOnKnownPair : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchOnKnownPair, FindsPairsThatTheTrueOverlayJoins)
+{
+    const SearchCase &c = GetParam();
+    Values truth;
+    const AlignmentPairs::Made made = makePair(c, &truth);
+    const auto pairs = ControlPoints::searchPairs(made.picture1, made.picture2, c.model);
+    ASSERT_TRUE(pairs.ok()) << pairs.error().toStdString();
+    ASSERT_GE(pairs->size(), 6u);
+    EXPECT_LE(pairs->size(), 12u);
+    // Each pair lies where the true overlay puts picture 2's point: a half-pixel slip in
+    // the frames of the copies, or the detector's own offset, shows here.
+    for (const ControlPoints::Pair &p : pairs.value()) {
+        EXPECT_TRUE(p.automatic);
+        EXPECT_FALSE(p.checkPoint);
+        const cv::Point2d expected = AlignmentPairs::landing(truth, c.size2, p.p2.x, p.p2.y);
+        EXPECT_LT(std::hypot(expected.x - p.p1.x, expected.y - p.p1.y), 0.3)
+            << "pair at " << p.p2.x << ", " << p.p2.y;
+    }
+    // The pairs are spread: not all in one quarter of picture 2.
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const ControlPoints::Pair &p : pairs.value()) {
+        left = std::min(left, p.p2.x), right = std::max(right, p.p2.x);
+        top = std::min(top, p.p2.y), bottom = std::max(bottom, p.p2.y);
+    }
+    EXPECT_GT(right - left, 0.4 * c.size2.width);
+    EXPECT_GT(bottom - top, 0.4 * c.size2.height);
+
+    // Fitted and held as the controls hold them, picture 2 lands where it belongs.
+    const auto fit = ControlPoints::fit(pairs.value(), c.model, c.size2.width, c.size2.height);
+    ASSERT_TRUE(fit.ok()) << fit.error().toStdString();
+    const AlignmentPairs::Error e =
+        AlignmentPairs::overlayError(truth, fit->values, kSize1, c.size2);
+    EXPECT_GT(e.samples, 100);
+    EXPECT_LT(e.max, 1.0);
+    EXPECT_LT(e.mean, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointSearch, SearchOnKnownPair,
+    ::testing::Values(
+        SearchCase{"Straight", Model::Rotation, values(100, 100, 0), {640, 480}, 1, 0},
+        SearchCase{
+            "SmallerTurnedDarker", Model::Rotation, values(78.5, 100, 31.4), {760, 560}, 0.8, 0},
+        SearchCase{"LargerUpsideDownBrighter",
+                   Model::Rotation,
+                   values(150.25, 100, 180),
+                   {400, 300},
+                   1.1,
+                   15},
+        SearchCase{"QuarterTurn", Model::Rotation, values(90, 100, -90), {500, 620}, 1, -10},
+        SearchCase{"SqueezedWithoutRotation",
+                   Model::Compression,
+                   values(120, 91.5, 0),
+                   {520, 480},
+                   0.9,
+                   5},
+        SearchCase{"TurnedAndStretched",
+                   Model::RotationCompression,
+                   values(70, 110, -60),
+                   {720, 600},
+                   1.2,
+                   -20}),
+    [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });
+
+class SearchOnUnrelatedPictures : public ::testing::TestWithParam<Model> {};
+
+TEST_P(SearchOnUnrelatedPictures, FindsNothing)
+{
+    const cv::Mat other = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 8);
+    AlignmentPairs::Spec spec;
+    spec.origin = cv::Point(100, 100);
+    spec.size1 = kSize1;
+    spec.size2 = kSize1;
+    spec.quality1 = spec.quality2 = 85;
+    Result<AlignmentPairs::Made> a = AlignmentPairs::makePair(scene(), spec);
+    Result<AlignmentPairs::Made> b = AlignmentPairs::makePair(other, spec);
+    ASSERT_TRUE(a.ok() && b.ok());
+    const auto pairs = ControlPoints::searchPairs(a->picture1, b->picture1, GetParam());
+    ASSERT_FALSE(pairs.ok());
+    EXPECT_EQ(pairs.error(), ControlPoints::noMatchText());
+    EXPECT_EQ(pairs.error(), QString::fromUtf8("Keine übereinstimmenden Punkte gefunden."));
+}
+
+INSTANTIATE_TEST_SUITE_P(PointSearch, SearchOnUnrelatedPictures,
+                         ::testing::Values(Model::Rotation, Model::Compression,
+                                           Model::RotationCompression));
+
+TEST(PointSearch, CancelledSearchFailsWithoutText)
+{
+    Values truth;
+    const AlignmentPairs::Made made =
+        makePair({"Straight", Model::Rotation, values(100, 100, 0), {640, 480}, 1, 0}, &truth);
+    const std::atomic_bool cancel{true};
+    const auto pairs =
+        ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation, &cancel);
+    ASSERT_FALSE(pairs.ok());
+    EXPECT_TRUE(pairs.error().isEmpty());
+}
+
+TEST(PointSearch, SearchesOnOtherThreadsAgreeAndStopWhenCancelled)
+{
+    // As the dialog runs it: on a worker thread, cancelled when outdated. Two searches at
+    // once on the same pictures find the same pairs; one cancelled midway ends cleanly.
+    Values truth;
+    const AlignmentPairs::Made made =
+        makePair({"Turned", Model::Rotation, values(90, 100, 20), {640, 480}, 1, 0}, &truth);
+    std::optional<Result<std::vector<ControlPoints::Pair>>> first, second, third;
+    std::atomic_bool cancel{false};
+    {
+        std::thread a([&] {
+            first = ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation);
+        });
+        std::thread b([&] {
+            second = ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation);
+        });
+        std::thread c([&] {
+            third =
+                ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation, &cancel);
+        });
+        cancel = true;
+        a.join();
+        b.join();
+        c.join();
+    }
+    ASSERT_TRUE(first->ok() && second->ok());
+    EXPECT_EQ(first->value(), second->value());
+    EXPECT_TRUE(third->ok() || third->error().isEmpty()) << third->error().toStdString();
+}
+
+TEST(PointSearch, PicturesWithoutDetailOrMissingGiveAMessage)
+{
+    const Picture flat = Picture::blank(300, 200, 24, 128);
+    const Picture none;
+    for (const Picture *second : {&flat, &none}) {
+        const auto pairs = ControlPoints::searchPairs(flat, *second, Model::Rotation);
+        ASSERT_FALSE(pairs.ok());
+        EXPECT_FALSE(pairs.error().isEmpty());
+    }
+}
+
+// --- The estimator without rotation ---
+
+struct ScaleShiftCase {
+    const char *name;
+    double sx, sy, tx, ty;
+    double outlierShare;
+};
+
+void PrintTo(const ScaleShiftCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ScaleShiftEstimate : public ::testing::TestWithParam<ScaleShiftCase> {};
+
+TEST_P(ScaleShiftEstimate, RecoversTheModelDespiteOutliers)
+{
+    const ScaleShiftCase &c = GetParam();
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> coordinate(0, 1000), noise(-0.2, 0.2);
+    std::bernoulli_distribution outlier(c.outlierShare);
+    std::vector<ControlPoints::Match> matches;
+    std::vector<bool> planted;
+    for (int i = 0; i < 200; ++i) {
+        ControlPoints::Match m;
+        m.x2 = coordinate(random);
+        m.y2 = coordinate(random);
+        const bool wrong = outlier(random);
+        m.x1 = wrong ? coordinate(random) : c.sx * m.x2 + c.tx + noise(random);
+        m.y1 = wrong ? coordinate(random) : c.sy * m.y2 + c.ty + noise(random);
+        matches.push_back(m);
+        planted.push_back(!wrong);
+    }
+    const auto s = ControlPoints::estimateScaleShift(matches);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_NEAR(s->sx, c.sx, 1e-3);
+    EXPECT_NEAR(s->sy, c.sy, 1e-3);
+    EXPECT_NEAR(s->tx, c.tx, 0.2);
+    EXPECT_NEAR(s->ty, c.ty, 0.2);
+    // Every planted inlier is found; a random outlier may fall near the model by chance.
+    int missed = 0;
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        missed += planted[i] && !s->inliers[i];
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(s->inlierCount, int(std::count(s->inliers.begin(), s->inliers.end(), true)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointSearch, ScaleShiftEstimate,
+    ::testing::Values(ScaleShiftCase{"Identity", 1, 1, 0, 0, 0},
+                      ScaleShiftCase{"SqueezedAndShifted", 1.25, 0.8, -140.5, 33.25, 0.3},
+                      ScaleShiftCase{"MostlyOutliers", 0.5, 0.55, 300, -20, 0.65}),
+    [](const ::testing::TestParamInfo<ScaleShiftCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST(PointSearch, ScaleShiftRefusesWhatGivesNoScale)
+{
+    // All on one row: no vertical scale. Mirrored: the controls cannot mirror.
+    std::vector<ControlPoints::Match> row, mirrored;
+    for (int i = 0; i < 50; ++i) {
+        row.push_back({10.0 * i, 100, 2.0 * i, 50});
+        mirrored.push_back({10.0 * i, 7.0 * i, -10.0 * i, 7.0 * i});
+    }
+    EXPECT_FALSE(ControlPoints::estimateScaleShift(row).has_value());
+    EXPECT_FALSE(ControlPoints::estimateScaleShift(mirrored).has_value());
+    EXPECT_FALSE(ControlPoints::estimateScaleShift({}).has_value());
+}
+
+// --- Grey copies ---
+
+TEST(GreyPicture, MatchesThePlainLuminanceAtEveryDepthItReads)
+{
+    // Random colours; 24 and 32 bits, rows bottom-up with padding.
+    for (int bits : {24, 32}) {
+        Picture p = Picture::blank(37, 23, bits);
+        QRandomGenerator random(bits);
+        const int bytes = bits / 8;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width() * bytes; ++x)
+                p.pixels()[y * p.stride() + x] = std::uint8_t(random.bounded(256));
+        const cv::Mat grey = ControlPoints::greyPicture(p);
+        ASSERT_EQ(grey.cols, 37);
+        ASSERT_EQ(grey.rows, 23);
+        const Raster::PixelView view = p.view();
+        for (int y = 0; y < p.height(); ++y) {
+            for (int x = 0; x < p.width(); ++x) {
+                const std::uint8_t *px = view.topRow(y) + x * bytes;
+                const double expected = 0.114 * px[0] + 0.587 * px[1] + 0.299 * px[2];
+                ASSERT_NEAR(grey.at<std::uint8_t>(y, x), expected, 1.0)
+                    << bits << " bits at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(GreyPicture, ReducedCopyMapsPixelCentresBack)
+{
+    // A bright band over columns 90..98 of 300: reduced by 3 it is exactly columns 30..32,
+    // so pixel i of the copy covers [3i, 3i + 3) of the original, as the scale says.
+    cv::Mat grey(60, 300, CV_8UC1, cv::Scalar(0));
+    grey.colRange(90, 99).setTo(255);
+    const ControlPoints::Reduced r = ControlPoints::reduced(grey, 100);
+    EXPECT_EQ(r.grey.cols, 100);
+    EXPECT_EQ(r.grey.rows, 20);
+    EXPECT_DOUBLE_EQ(r.scaleX, 3.0);
+    EXPECT_DOUBLE_EQ(r.scaleY, 3.0);
+    for (int x = 28; x <= 34; ++x)
+        EXPECT_EQ(r.grey.at<std::uint8_t>(5, x), x >= 30 && x <= 32 ? 255 : 0) << x;
+    // Small enough already: shared, not copied.
+    const ControlPoints::Reduced same = ControlPoints::reduced(grey, 300);
+    EXPECT_EQ(same.grey.data, grey.data);
+}
+
+} // namespace
