@@ -14,7 +14,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Sanitizers"
-scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests
+scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests search_tests
 (cd build/asan && ctest --output-on-failure --timeout 900 -E '^e2e\.')
 
 if [ -x scripts/fuzz.sh ]; then
