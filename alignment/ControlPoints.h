@@ -15,9 +15,9 @@
 
 namespace ControlPoints {
 
-// A point in pixels of one picture, fractions allowed; the same convention as
-// AlignmentMath::Point (the pixel (X, Y) clicked in the two-point assistant is the point
-// (X, Y)).
+// A point in pixels of one picture, fractions allowed, in the frame in which the overlay
+// places picture 2 (Overlay::landing) and in which AlignmentMath reads its whole-pixel
+// points: pixel (X, Y) covers [X, X + 1) × [Y, Y + 1), its centre is (X + 0.5, Y + 0.5).
 struct PointF {
     double x = 0, y = 0;
     bool operator==(const PointF &) const = default;

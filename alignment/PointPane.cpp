@@ -17,6 +17,12 @@ constexpr double kWheelStep = 1.25; // per notch
 constexpr double kGrabRadius = 9;   // widget pixels around a marker that grab it
 constexpr int kLoupeGap = 24;       // between the pointer and the loupe
 
+// The centre of the widget pixel under the pointer: events give the pixel's corner.
+QPointF centreOf(const QPointF &position)
+{
+    return position + QPointF(0.5, 0.5);
+}
+
 } // namespace
 
 PointPane::PointPane(QWidget *parent) : QWidget(parent)
@@ -54,12 +60,12 @@ void PointPane::fitToView()
 
 QPointF PointPane::toWidget(PointF p) const
 {
-    return {(p.x + 0.5) * m_scale + m_offset.x(), (p.y + 0.5) * m_scale + m_offset.y()};
+    return {p.x * m_scale + m_offset.x(), p.y * m_scale + m_offset.y()};
 }
 
 PointF PointPane::toPicture(QPointF widget, double scale, QPointF offset) const
 {
-    return {(widget.x() - offset.x()) / scale - 0.5, (widget.y() - offset.y()) / scale - 0.5};
+    return {(widget.x() - offset.x()) / scale, (widget.y() - offset.y()) / scale};
 }
 
 PointF PointPane::toPicture(QPointF widget) const
@@ -146,14 +152,13 @@ void PointPane::drawLoupe(QPainter &painter) const
     const double scale = m_scale * kLoupeFactor;
     const PointF under = toPicture(*m_pointer);
     const QPointF centre = QRectF(r).center();
-    const QPointF offset(centre.x() - (under.x + 0.5) * scale,
-                         centre.y() - (under.y + 0.5) * scale);
+    const QPointF offset(centre.x() - under.x * scale, centre.y() - under.y * scale);
     painter.save();
     painter.setClipRect(r);
     painter.fillRect(r, palette().color(QPalette::Dark));
     drawPicture(painter, scale, offset, r);
     for (const Marker &m : m_markers) {
-        const QPointF at((m.at.x + 0.5) * scale + offset.x(), (m.at.y + 0.5) * scale + offset.y());
+        const QPointF at(m.at.x * scale + offset.x(), m.at.y * scale + offset.y());
         if (r.adjusted(-20, -20, 20, 20).contains(at.toPoint()))
             drawMarker(painter, m, at);
     }
@@ -191,7 +196,7 @@ void PointPane::wheelEvent(QWheelEvent *event)
         0.25 * std::min(double(width()) / m_image.width(), double(height()) / m_image.height());
     const double scale = std::clamp(m_scale * std::pow(kWheelStep, notches), smallest, kMaxScale);
     // The picture point under the pointer stays under it.
-    const QPointF at = event->position();
+    const QPointF at = centreOf(event->position());
     m_offset = at - (at - m_offset) * (scale / m_scale);
     m_scale = scale;
     m_pointer = at;
@@ -216,7 +221,7 @@ int PointPane::markerAt(QPointF widget) const
 
 void PointPane::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position();
+    const QPointF at = centreOf(event->position());
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
         m_panning = true;
         m_panFrom = at;
@@ -233,12 +238,16 @@ void PointPane::mousePressEvent(QMouseEvent *event)
         emit markerPressed(hit);
         return;
     }
-    emit placed(toPicture(at));
+    // A point off the picture would pair with nothing in the other one.
+    const PointF p = toPicture(at);
+    if (p.x < 0 || p.y < 0 || p.x > m_image.width() || p.y > m_image.height())
+        return;
+    emit placed(p);
 }
 
 void PointPane::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position();
+    const QPointF at = centreOf(event->position());
     m_pointer = at;
     if (m_panning) {
         m_offset = m_offsetFrom + (at - m_panFrom);
@@ -260,7 +269,7 @@ void PointPane::mouseReleaseEvent(QMouseEvent *event)
     } else if (m_dragging >= 0 && event->button() == Qt::LeftButton) {
         const int index = m_dragging;
         m_dragging = -1;
-        emit markerDropped(index, toPicture(event->position()));
+        emit markerDropped(index, toPicture(centreOf(event->position())));
     }
     update();
 }

@@ -1,7 +1,8 @@
 // One picture of the control-point dialog: zooms with the wheel about the pointer, pans
 // with the right or middle button, shows a loupe beside the pointer, draws the numbered
 // markers of the pairs and lets the user place and drag them. Points are in picture
-// pixels with fractions: the point (X, Y) is the centre of pixel (X, Y).
+// pixels with fractions, in the frame of ControlPoints::PointF: pixel (X, Y) covers
+// [X, X + 1) × [Y, Y + 1), so that a click on its centre gives (X + 0.5, Y + 0.5).
 #pragma once
 
 #include "ControlPoints.h"
@@ -35,7 +36,7 @@ public:
     void setMarkers(std::vector<Marker> markers);
     void fitToView();
 
-    // Widget position (pixel centres at .5) and picture point, each way.
+    // Widget position (a widget pixel's centre at .5) and picture point, each way.
     QPointF toWidget(ControlPoints::PointF p) const;
     ControlPoints::PointF toPicture(QPointF widget) const;
     // Widget pixels per picture pixel.
@@ -44,7 +45,7 @@ public:
     QRect loupeRect() const;
 
 signals:
-    // A left click away from the markers.
+    // A left click on the picture away from the markers.
     void placed(ControlPoints::PointF at);
     // A marker was pressed: its pair is selected.
     void markerPressed(int index);
