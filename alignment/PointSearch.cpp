@@ -1,3 +1,9 @@
+// The search in four steps: ORB features on reduced copies, matched with a ratio test and
+// estimated robustly for the model; a coarse affine refinement by enhanced correlation on
+// small copies; a fine one from patches at full size; pairs placed by the refined map at
+// well-spread inliers. The features' positions only seed the refinements, so the
+// detector's own conventions (ORB puts keypoints found on coarser pyramid levels up to half
+// a level pixel off) never reach the pairs; the copies' frames are mapped exactly.
 #include "PointSearch.h"
 
 #include "GreyPicture.h"
@@ -9,7 +15,6 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
-
 #include <cmath>
 #include <new>
 #include <optional>

@@ -202,6 +202,63 @@ int main(int argc, char **argv)
             allMet = false;
     }
 
+    // Off the controls' grid: zoom, angle and shift as a camera gives them, which the
+    // controls can only approach (whole-pixel shifts alone may cost up to 0.71 px). Shown
+    // for what the rounding costs; not part of the goal, which is stated as the controls
+    // hold the result.
+    if (only.empty() || only == "grid") {
+        struct Free {
+            const char *name;
+            double zoom, angle, fx, fy; // zoom in %, angle in degrees, the shift's fraction
+        };
+        const Free frees[] = {{"free-zoom73-turn12", 73.4137, 12.3719, 0.37, -0.21},
+                              {"free-zoom187-turn-68", 187.2291, -67.8042, 0.5, 0.5},
+                              {"free-zoom100-turn0", 100.0, 0.0, 0.25, 0.1},
+                              {"free-zoom52-turn90", 52.6063, 90.0, -0.45, 0.05}};
+        std::printf("\n%-24s %8s %8s %6s %6s | %8s %8s %4s %4s | %6s %6s\n", "off the grid", "zoom",
+                    "winkel", "fx", "fy", "zoom", "winkel", "dx", "dy", "max", "mean");
+        for (const Free &free : frees) {
+            const cv::Mat scene = AlignmentPairs::photoLikeScene(
+                cv::Size(int(k6MP.width * 1.4), int(k6MP.height * 1.4)), 31);
+            AlignmentPairs::Spec spec;
+            spec.origin = cv::Point(int(k6MP.width * 0.2), int(k6MP.height * 0.2));
+            spec.size1 = k6MP;
+            const double z = free.zoom / 100;
+            spec.size2 = cv::Size(int(k6MP.width * 0.8 / z), int(k6MP.height * 0.8 / z));
+            // The overlay's linear part, [[z c, z s], [-z s, z c]], and picture 2's centre put
+            // on picture 1's centre plus the fraction.
+            const double a = free.angle * CV_PI / 180, c = std::cos(a), s = std::sin(a);
+            const cv::Point2d centre2(spec.size2.width / 2.0, spec.size2.height / 2.0);
+            const cv::Point2d centre1(k6MP.width / 2 + free.fx, k6MP.height / 2 + free.fy);
+            const cv::Point2d turned(z * (c * centre2.x + s * centre2.y),
+                                     z * (-s * centre2.x + c * centre2.y));
+            const cv::Matx23d map(z * c, z * s, centre1.x - turned.x, -z * s, z * c,
+                                  centre1.y - turned.y);
+            spec.map = map;
+            spec.gain = 1.1;
+            spec.quality1 = 92;
+            spec.quality2 = 78;
+            Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, spec);
+            const auto pairs =
+                ControlPoints::searchPairs(made->picture1, made->picture2, Model::Rotation);
+            const auto fit = pairs ? ControlPoints::fit(pairs.value(), Model::Rotation,
+                                                        spec.size2.width, spec.size2.height)
+                                   : Result<ControlPoints::Fit>(Failure{pairs.error()});
+            std::printf("%-24s %8.4f %8.4f %6.2f %6.2f | ", free.name, free.zoom, free.angle,
+                        free.fx, free.fy);
+            if (!fit) {
+                std::printf("failed: %s\n", qPrintable(fit.error()));
+                continue;
+            }
+            const AlignmentPairs::Error e =
+                AlignmentPairs::overlayError(map, fit->values, k6MP, spec.size2);
+            std::printf("%8.2f %8.2f %4.0f %4.0f | %6.3f %6.3f\n", double(fit->values.zoom2),
+                        double(fit->values.angle), double(fit->values.xMove),
+                        double(fit->values.yMove), e.max, e.mean);
+        }
+        std::printf("\n");
+    }
+
     // Unrelated pictures: different scenes, and a scene against itself turned upside down
     // and cut elsewhere, which shares its statistics but no place.
     if (only.empty() || only == "unrelated") {

@@ -15,11 +15,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Sanitizers"
-scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests thread_tests
+scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests thread_tests \
+    levels_tests search_tests
 (cd build/asan && ctest --output-on-failure --timeout 900 -E '^e2e\.')
 
 echo "== ThreadSanitizer"
-scripts/build.sh tsan thread_tests
+scripts/build.sh tsan thread_tests levels_tests
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure --timeout 600 -L threads)
 
