@@ -1,5 +1,7 @@
 #include "ControlPointLink.h"
 
+#include "HandlerGuard.h"
+
 #include "ControlPointDialog.h"
 #include "MainUnit.h"
 #include "SpinEdit.h"
@@ -69,6 +71,12 @@ void TMainForm::PasspunkteBtnClick(QObject *)
     if (!PasspunkteDialog) {
         PasspunkteDialog = new ControlPointDialog(this);
         PasspunkteDialog->takeControls(std::make_unique<ControlPointLink>(*this));
+        // What the dialog writes into the controls, from its opening to its closing, is
+        // one undo step.
+        connectHandler(PasspunkteDialog, &ControlPointDialog::started, this,
+                       &TMainForm::parameterEditFinished);
+        connectHandler(PasspunkteDialog, &ControlPointDialog::finished, this,
+                       &TMainForm::parameterEditFinished);
     }
     PasspunkteDialog->start();
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -463,6 +464,36 @@ TEST_F(Workspace, TheOutputIsComposedInTheCurrentMode)
                     std::abs(qBlue(got) - qBlue(c.want)) < 16)
             << int(c.mode) << " at " << c.at.x() << ": " << std::hex << got;
     }
+}
+
+TEST_F(Workspace, TheControlPointDialogIsOneUndoStep)
+{
+    startWithPictures();
+    const ParameterHistory::State start = MainForm->parameterState();
+    // A change just before, not yet ended by a checkpoint: the opening ends it.
+    MainForm->TransEd->setValue(30);
+    const ParameterHistory::State before = MainForm->parameterState();
+    MainForm->PasspunkteBtn->click();
+    auto *dialog = MainForm->findChild<QDialog *>("ControlPointDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    // What the dialog's fit writes, several controls and several times.
+    MainForm->Zoomed2->setValue(120);
+    MainForm->WinkelEd->setValue(3);
+    MainForm->XmoveEd->setValue(15);
+    QPushButton *close = nullptr;
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (b->text() == "Schließen")
+            close = b;
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_EQ(MainForm->XmoveEd->value(), 15);
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->parameterState(), before);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->parameterState(), start);
 }
 
 TEST_F(Workspace, TheContextMenuOffersModesViewCommandsAndUndoWithTheirKeys)
