@@ -3,9 +3,9 @@
 // renders the view after every change.
 #pragma once
 
+#include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "ParameterHistory.h"
-#include "OverlayGeometry.h"
 #include "Picture.h"
 
 #include <QImage>

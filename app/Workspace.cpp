@@ -7,8 +7,8 @@
 #include "MainUnit.h"
 #include "Messages.h"
 #include "OverlayGeometry.h"
-#include "ParallelLoad.h"
 #include "PaintBox.h"
+#include "ParallelLoad.h"
 #include "SpinEdit.h"
 #include "ViewMath.h"
 

@@ -4,8 +4,8 @@
 #include "GdiPlusObjects.h"
 #include "Marks.h"
 #include "Numeric.h"
-#include "RowRuns.h"
 #include "PictureLevels.h"
+#include "RowRuns.h"
 
 #include <algorithm>
 #include <climits>

@@ -30,8 +30,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 

@@ -61,7 +61,8 @@ TEST_F(ParallelLoad, ResultsComeInTheOrderOfTheNames)
         {"one", {"small.png"}, {"48x32"}},
         {"the larger first", {"big.jpg", "small.png"}, {"900x600", "48x32"}},
         {"the larger last", {"small.png", "big.jpg"}, {"48x32", "900x600"}},
-        {"failures between", {"fehlt.jpg", "big.jpg", "fehlt.png", "grey.jpg"},
+        {"failures between",
+         {"fehlt.jpg", "big.jpg", "fehlt.png", "grey.jpg"},
          {missing, "900x600", missing, "48x32"}},
     };
     for (const auto &c : cases) {
