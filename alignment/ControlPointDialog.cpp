@@ -545,16 +545,7 @@ void ControlPointDialog::searchDone(int generation, Result<std::vector<Pair>> fo
     // A stopped search was waited for and let go already; a newer one may be running.
     if (generation != m_generation)
         return;
-    if (m_search) {
-        m_search->wait();
-        delete m_search;
-        m_search = nullptr;
-    }
-    if (m_progress) {
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
-    SearchBtn->setEnabled(true);
+    endSearch();
     if (!found) {
         if (!found.error().isEmpty())
             showMessage(found.error(), MessageKind::Information);
@@ -577,9 +568,16 @@ void ControlPointDialog::stopSearch()
     ++m_generation; // what it finds now is outdated
     if (m_cancel)
         m_cancel->store(true);
-    m_search->wait();
-    delete m_search;
-    m_search = nullptr;
+    endSearch();
+}
+
+void ControlPointDialog::endSearch()
+{
+    if (m_search) {
+        m_search->wait();
+        delete m_search;
+        m_search = nullptr;
+    }
     if (m_progress) {
         m_progress->deleteLater();
         m_progress = nullptr;

@@ -105,6 +105,8 @@ private:
     void search();
     void searchDone(int generation, Result<std::vector<ControlPoints::Pair>> found);
     void stopSearch();
+    // Lets the finished or stopped search thread go and the search button be used again.
+    void endSearch();
     std::vector<ControlPoints::Pair> completePairs() const;
 
     OverlayControls *m_controls = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -140,7 +141,13 @@ std::int64_t PictureLevels::bytes() const
 
 int levelFor(std::int64_t drawnWidth, std::int64_t drawnHeight, int width, int height)
 {
-    const std::int64_t w = std::abs(drawnWidth), h = std::abs(drawnHeight);
+    // Drawn sizes saturate at the limits of 64 bits at huge zooms: anything past 32 bits is
+    // far over half of any picture, and keeps the doubling below from overflowing.
+    const auto magnitude = [](std::int64_t v) {
+        const std::int64_t m = v == INT64_MIN ? INT64_MAX : v < 0 ? -v : v;
+        return std::min<std::int64_t>(m, INT32_MAX);
+    };
+    const std::int64_t w = magnitude(drawnWidth), h = magnitude(drawnHeight);
     if (width <= 0 || height <= 0 || 2 * w >= width || 2 * h >= height)
         return 0;
     int k = 1;

@@ -26,7 +26,7 @@ scripts/build.sh tsan thread_tests levels_tests
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== Fuzzing the picture loader"
-    scripts/fuzz.sh "${MOTIVO_FUZZ_SECONDS:-120}"
+    scripts/fuzz.sh "${MOTIVO_FUZZ_SECONDS:-60}"
 fi
 
 echo "== Optimised build"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 
 namespace {
@@ -39,6 +41,10 @@ TEST(LevelChoice, TheLevelJustAboveTheDrawnSize)
         {"height compressed to a tenth", 1900, 300, 4000, 3000, 1},
         {"height stretched", 900, 2000, 4000, 3000, 0},
         {"width under a quarter, height over", 900, 800, 4000, 3000, 1},
+        // Drawn sizes saturated at huge zooms once overflowed the doubling.
+        {"saturated sizes", INT64_MAX, INT64_MAX, 4000, 3000, 0},
+        {"saturated mirrored sizes", INT64_MIN, INT64_MIN, 4000, 3000, 0},
+        {"one side saturated", 10, INT64_MAX, 4000, 3000, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(levelFor(c.drawnW, c.drawnH, c.w, c.h), c.level) << c.name;
