@@ -94,25 +94,25 @@ Made make(const Case &c)
 {
     const cv::Size sceneSize(int(c.size1.width * 1.4), int(c.size1.height * 1.4));
     const cv::Mat scene = AlignmentPairs::photoLikeScene(sceneSize, std::uint32_t(c.scene));
-    AlignmentPairs::Spec spec;
-    spec.origin = cv::Point(int(c.size1.width * 0.2), int(c.size1.height * 0.2));
-    spec.size1 = c.size1;
+    AlignmentPairs::Recipe recipe;
+    recipe.origin = cv::Point(int(c.size1.width * 0.2), int(c.size1.height * 0.2));
+    recipe.size1 = c.size1;
     const double zoom = double(c.truth.zoom2) / 100;
-    spec.size2 =
+    recipe.size2 =
         cv::Size(int(c.size1.width * c.extent / zoom),
                  int(c.size1.height * c.extent / zoom / (double(c.truth.compression) / 100)));
-    spec.truth = AlignmentPairs::centredAt(c.truth, spec.size2, c.size1.width * (0.5 + c.dx),
-                                           c.size1.height * (0.5 + c.dy));
-    spec.gain = c.gain;
-    spec.offset = c.offset;
-    spec.quality1 = 92;
-    spec.quality2 = 78;
-    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, spec);
+    recipe.truth = AlignmentPairs::centredAt(c.truth, recipe.size2, c.size1.width * (0.5 + c.dx),
+                                             c.size1.height * (0.5 + c.dy));
+    recipe.gain = c.gain;
+    recipe.offset = c.offset;
+    recipe.quality1 = 92;
+    recipe.quality2 = 78;
+    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
     if (!made) {
         std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(made.error()));
         std::exit(2);
     }
-    return {std::move(made.value()), spec.truth, spec.size1, spec.size2};
+    return {std::move(made.value()), recipe.truth, recipe.size1, recipe.size2};
 }
 
 void save(const QString &dir, const char *name, const Made &m)
@@ -220,29 +220,29 @@ int main(int argc, char **argv)
         for (const Free &free : frees) {
             const cv::Mat scene = AlignmentPairs::photoLikeScene(
                 cv::Size(int(k6MP.width * 1.4), int(k6MP.height * 1.4)), 31);
-            AlignmentPairs::Spec spec;
-            spec.origin = cv::Point(int(k6MP.width * 0.2), int(k6MP.height * 0.2));
-            spec.size1 = k6MP;
+            AlignmentPairs::Recipe recipe;
+            recipe.origin = cv::Point(int(k6MP.width * 0.2), int(k6MP.height * 0.2));
+            recipe.size1 = k6MP;
             const double z = free.zoom / 100;
-            spec.size2 = cv::Size(int(k6MP.width * 0.8 / z), int(k6MP.height * 0.8 / z));
+            recipe.size2 = cv::Size(int(k6MP.width * 0.8 / z), int(k6MP.height * 0.8 / z));
             // The overlay's linear part, [[z c, z s], [-z s, z c]], and picture 2's centre put
             // on picture 1's centre plus the fraction.
             const double a = free.angle * CV_PI / 180, c = std::cos(a), s = std::sin(a);
-            const cv::Point2d centre2(spec.size2.width / 2.0, spec.size2.height / 2.0);
+            const cv::Point2d centre2(recipe.size2.width / 2.0, recipe.size2.height / 2.0);
             const cv::Point2d centre1(k6MP.width / 2 + free.fx, k6MP.height / 2 + free.fy);
             const cv::Point2d turned(z * (c * centre2.x + s * centre2.y),
                                      z * (-s * centre2.x + c * centre2.y));
             const cv::Matx23d map(z * c, z * s, centre1.x - turned.x, -z * s, z * c,
                                   centre1.y - turned.y);
-            spec.map = map;
-            spec.gain = 1.1;
-            spec.quality1 = 92;
-            spec.quality2 = 78;
-            Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, spec);
+            recipe.map = map;
+            recipe.gain = 1.1;
+            recipe.quality1 = 92;
+            recipe.quality2 = 78;
+            Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
             const auto pairs =
                 ControlPoints::searchPairs(made->picture1, made->picture2, Model::Rotation);
             const auto fit = pairs ? ControlPoints::fit(pairs.value(), Model::Rotation,
-                                                        spec.size2.width, spec.size2.height)
+                                                        recipe.size2.width, recipe.size2.height)
                                    : Result<ControlPoints::Fit>(Failure{pairs.error()});
             std::printf("%-24s %8.4f %8.4f %6.2f %6.2f | ", free.name, free.zoom, free.angle,
                         free.fx, free.fy);
@@ -251,7 +251,7 @@ int main(int argc, char **argv)
                 continue;
             }
             const AlignmentPairs::Error e =
-                AlignmentPairs::overlayError(map, fit->values, k6MP, spec.size2);
+                AlignmentPairs::overlayError(map, fit->values, k6MP, recipe.size2);
             std::printf("%8.2f %8.2f %4.0f %4.0f | %6.3f %6.3f\n", double(fit->values.zoom2),
                         double(fit->values.angle), double(fit->values.xMove),
                         double(fit->values.yMove), e.max, e.mean);
@@ -264,13 +264,13 @@ int main(int argc, char **argv)
     if (only.empty() || only == "unrelated") {
         const cv::Mat a = AlignmentPairs::photoLikeScene(k6MP, 101);
         const cv::Mat b = AlignmentPairs::photoLikeScene(k6MP, 202);
-        AlignmentPairs::Spec spec;
-        spec.size1 = cv::Size(2400, 1600);
-        spec.size2 = cv::Size(2400, 1600);
-        spec.quality1 = spec.quality2 = 85;
+        AlignmentPairs::Recipe recipe;
+        recipe.size1 = cv::Size(2400, 1600);
+        recipe.size2 = cv::Size(2400, 1600);
+        recipe.quality1 = recipe.quality2 = 85;
         for (Model model : {Model::Rotation, Model::Compression, Model::RotationCompression}) {
-            Result<AlignmentPairs::Made> p1 = AlignmentPairs::makePair(a, spec);
-            Result<AlignmentPairs::Made> p2 = AlignmentPairs::makePair(b, spec);
+            Result<AlignmentPairs::Made> p1 = AlignmentPairs::makePair(a, recipe);
+            Result<AlignmentPairs::Made> p2 = AlignmentPairs::makePair(b, recipe);
             const auto start = std::chrono::steady_clock::now();
             const auto found = ControlPoints::searchPairs(p1->picture1, p2->picture1, model);
             const double took = seconds(std::chrono::steady_clock::now() - start);

@@ -17,19 +17,19 @@ AlignmentPairs::Made make24MPPair(double zoom, double compression, double angle)
 {
     const cv::Size size(6000, 4000);
     const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(8400, 5600), 13);
-    AlignmentPairs::Spec spec;
-    spec.origin = cv::Point(1200, 800);
-    spec.size1 = size;
-    spec.size2 = size;
+    AlignmentPairs::Recipe recipe;
+    recipe.origin = cv::Point(1200, 800);
+    recipe.size1 = size;
+    recipe.size2 = size;
     ControlPoints::Values v;
     v.zoom2 = Extended(zoom);
     v.compression = Extended(compression);
     v.angle = Extended(angle);
-    spec.truth = AlignmentPairs::centredAt(v, size, 3050, 1980);
-    spec.gain = 0.9;
-    spec.quality1 = 92;
-    spec.quality2 = 78;
-    return std::move(AlignmentPairs::makePair(scene, spec).value());
+    recipe.truth = AlignmentPairs::centredAt(v, size, 3050, 1980);
+    recipe.gain = 0.9;
+    recipe.quality1 = 92;
+    recipe.quality2 = 78;
+    return std::move(AlignmentPairs::makePair(scene, recipe).value());
 }
 
 const AlignmentPairs::Made &turnedPair()

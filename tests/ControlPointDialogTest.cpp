@@ -378,17 +378,17 @@ TEST_F(ControlPointDialogTest, TheSearchRunsOffTheUserInterfaceThreadAndAFailure
 TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOfTheLastSearch)
 {
     const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 7);
-    AlignmentPairs::Spec spec;
-    spec.origin = cv::Point(200, 150);
-    spec.size1 = cv::Size(800, 600);
-    spec.size2 = cv::Size(640, 480);
+    AlignmentPairs::Recipe recipe;
+    recipe.origin = cv::Point(200, 150);
+    recipe.size1 = cv::Size(800, 600);
+    recipe.size2 = cv::Size(640, 480);
     Values turned;
     turned.zoom2 = 90;
     turned.angle = 12;
-    spec.truth = AlignmentPairs::centredAt(turned, spec.size2, 410, 290);
-    spec.quality1 = 90;
-    spec.quality2 = 75;
-    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, spec);
+    recipe.truth = AlignmentPairs::centredAt(turned, recipe.size2, 410, 290);
+    recipe.quality1 = 90;
+    recipe.quality2 = 75;
+    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
     ASSERT_TRUE(made) << made.error().toStdString();
     FakeControls controls(std::move(made->picture1), std::move(made->picture2));
     MessageRecorder messages;
@@ -398,7 +398,7 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
     // A pair placed by hand where the true overlay puts picture 2's point (100, 100).
-    const cv::Point2d at = AlignmentPairs::landing(spec.truth, spec.size2, 100, 100);
+    const cv::Point2d at = AlignmentPairs::landing(recipe.truth, recipe.size2, 100, 100);
     dialog.setPairs({{{at.x, at.y}, {100, 100}}});
     for (int search = 0; search < 2; ++search) {
         QTest::mouseClick(dialog.SearchBtn, Qt::LeftButton);
@@ -414,7 +414,7 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
     }
     ASSERT_TRUE(dialog.lastFit()) << dialog.lastFit().error().toStdString();
     const AlignmentPairs::Error error =
-        AlignmentPairs::overlayError(spec.truth, controls.current, spec.size1, spec.size2);
+        AlignmentPairs::overlayError(recipe.truth, controls.current, recipe.size1, recipe.size2);
     EXPECT_LT(error.max, 1.0);
     EXPECT_LT(dialog.lastFit()->rms, 0.5);
 

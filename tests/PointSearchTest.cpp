@@ -57,17 +57,17 @@ const cv::Mat &scene()
 
 AlignmentPairs::Made makePair(const SearchCase &c, Values *truth)
 {
-    AlignmentPairs::Spec spec;
-    spec.origin = cv::Point(200, 150);
-    spec.size1 = kSize1;
-    spec.size2 = c.size2;
-    spec.truth = AlignmentPairs::centredAt(c.truth, c.size2, 410, 290);
-    spec.gain = c.gain;
-    spec.offset = c.offset;
-    spec.quality1 = 90;
-    spec.quality2 = 75;
-    *truth = spec.truth;
-    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene(), spec);
+    AlignmentPairs::Recipe recipe;
+    recipe.origin = cv::Point(200, 150);
+    recipe.size1 = kSize1;
+    recipe.size2 = c.size2;
+    recipe.truth = AlignmentPairs::centredAt(c.truth, c.size2, 410, 290);
+    recipe.gain = c.gain;
+    recipe.offset = c.offset;
+    recipe.quality1 = 90;
+    recipe.quality2 = 75;
+    *truth = recipe.truth;
+    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene(), recipe);
     EXPECT_TRUE(made.ok()) << made.error().toStdString();
     return std::move(made.value());
 }
@@ -143,13 +143,13 @@ class SearchOnUnrelatedPictures : public ::testing::TestWithParam<Model> {};
 TEST_P(SearchOnUnrelatedPictures, FindsNothing)
 {
     const cv::Mat other = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 8);
-    AlignmentPairs::Spec spec;
-    spec.origin = cv::Point(100, 100);
-    spec.size1 = kSize1;
-    spec.size2 = kSize1;
-    spec.quality1 = spec.quality2 = 85;
-    Result<AlignmentPairs::Made> a = AlignmentPairs::makePair(scene(), spec);
-    Result<AlignmentPairs::Made> b = AlignmentPairs::makePair(other, spec);
+    AlignmentPairs::Recipe recipe;
+    recipe.origin = cv::Point(100, 100);
+    recipe.size1 = kSize1;
+    recipe.size2 = kSize1;
+    recipe.quality1 = recipe.quality2 = 85;
+    Result<AlignmentPairs::Made> a = AlignmentPairs::makePair(scene(), recipe);
+    Result<AlignmentPairs::Made> b = AlignmentPairs::makePair(other, recipe);
     ASSERT_TRUE(a.ok() && b.ok());
     const auto pairs = ControlPoints::searchPairs(a->picture1, b->picture1, GetParam());
     ASSERT_FALSE(pairs.ok());
