@@ -1,0 +1,48 @@
+// Fine alignment: the measured misalignment put right in the overlay's controls, measured
+// again and put right again until what remains is under a tenth of a pixel, the controls
+// can hold nothing better, or five rounds have passed. Pure work: no widgets.
+#pragma once
+
+#include "ControlPoints.h"
+#include "Misalignment.h"
+#include "Picture.h"
+#include "Result.h"
+
+#include <atomic>
+#include <functional>
+
+namespace FineAlignment {
+
+inline constexpr int kMostRounds = 5;
+// A remaining offset under this, everywhere in the overlap, needs no further round.
+inline constexpr double kCloseEnough = 0.1;
+
+struct Outcome {
+    ControlPoints::Values values;          // as the controls hold them
+    Misalignment::Measurement remaining;   // measured at `values`
+    int rounds = 0;                        // corrections applied
+};
+
+// The values that put right what `measured` found at `values`, as the controls hold them
+// (their rounding, whole-pixel shifts included): the least-squares fit of the controls to
+// where the points of `region` belong.
+Result<ControlPoints::Values> corrected(const ControlPoints::Values &values,
+                                        const Misalignment::Measurement &measured,
+                                        const Misalignment::Region &region, int width2,
+                                        int height2, const ControlPoints::Rules &rules);
+
+// Measures at given values; fails with a text when nothing can be measured.
+using Measure = std::function<Result<Misalignment::Measurement>(const ControlPoints::Values &)>;
+
+// From `start`: fails with the first measurement's text when nothing can be measured.
+// A later round that cannot be measured ends the rounds at the last values measured.
+Result<Outcome> refine(const ControlPoints::Values &start, const Measure &measure,
+                       const Misalignment::Region &region, int width2, int height2,
+                       const ControlPoints::Rules &rules);
+
+// The same over two pictures, measured within `region` of picture 1.
+Result<Outcome> refine(const Picture &picture1, const Picture &picture2,
+                       const ControlPoints::Values &start, const Misalignment::Region &region,
+                       const ControlPoints::Rules &rules, const std::atomic_bool *cancel = nullptr);
+
+} // namespace FineAlignment

@@ -1,0 +1,475 @@
+#include "Misalignment.h"
+
+#include "GreyLevels.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace Misalignment {
+
+namespace {
+
+using ControlPoints::PointF;
+
+// The whole view is measured first on a grid of at most this many samples a side: enough
+// for the turn and the scale, small enough for a keystroke's pause.
+constexpr int kCoarseSide = 256;
+// An overlap narrower than this, in pixels of picture 1, is too little to measure.
+constexpr double kSmallestOverlap = 24;
+// The share of the grid that picture 2 must cover.
+constexpr double kLeastCover = 0.25;
+// A standard deviation of fewer grey levels than this is a flat picture.
+constexpr double kFlat = 2;
+// The fine measure: patches of picture 1 at full size, searched for in picture 2 within a
+// margin, and the least structure a patch needs: the smaller eigenvalue of its gradients'
+// mean outer product, in (grey levels per pixel)².
+constexpr int kPatch = 64;
+constexpr int kMargin = 8;
+constexpr int kSitesX = 8, kSitesY = 6, kMostPatches = 24;
+constexpr double kLeastStructure = 4;
+// ECC stops when its correlation grows by less than this a step: small, because a stop
+// before the correlation's top leaves the result near its start.
+constexpr double kSettled = 1e-9;
+// Correlations below this are not the same content.
+constexpr double kLeastCorrelation = 0.5;
+// A remaining turn or scale beyond these is no remaining misalignment but another picture.
+constexpr double kLargestTurn = 15;
+constexpr double kLargestScaleFactor = 1.5;
+
+bool cancelled(const std::atomic_bool *cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+Failure notMeasurable()
+{
+    return Failure{notMeasurableText()};
+}
+
+Failure dropped()
+{
+    return Failure{QString()};
+}
+
+// a ∘ b: first b, then a.
+Map compose(const Map &a, const Map &b)
+{
+    const double *x = a.m, *y = b.m;
+    return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
+             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4], x[3] * y[2] + x[4] * y[5] + x[5]}};
+}
+
+double determinant(const Map &map)
+{
+    return map.m[0] * map.m[4] - map.m[1] * map.m[3];
+}
+
+// The map from a sample grid's points (OpenCV's frame: sample centres at whole numbers) to
+// the points of the pixel frame they stand for: `size` samples over `region`.
+Map gridOver(const Region &region, cv::Size size)
+{
+    const double sx = region.width() / size.width, sy = region.height() / size.height;
+    return {{sx, 0, region.left + 0.5 * sx, 0, sy, region.top + 0.5 * sy}};
+}
+
+// The grey values at the points `toPicture` gives for a grid of `size`, sampled bilinearly
+// from the level whose pixels are as large as the grid's samples.
+cv::Mat sampled(const GreyLevels &levels, const Map &toPicture, cv::Size size)
+{
+    const int k = levels.levelFor(std::sqrt(std::abs(determinant(toPicture))));
+    const double f = std::ldexp(1.0, k);
+    const double *m = toPicture.m;
+    // Level pixel u covers [u · f, (u + 1) · f): its centre in OpenCV's frame is x / f − 0.5.
+    const cv::Matx23d toLevel(m[0] / f, m[1] / f, m[2] / f - 0.5, m[3] / f, m[4] / f,
+                              m[5] / f - 0.5);
+    cv::Mat grey;
+    cv::warpAffine(levels.level(k), grey, toLevel, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    cv::Mat values;
+    grey.convertTo(values, CV_32F);
+    return values;
+}
+
+// 255 where the grid's point lies on the picture, 0 elsewhere.
+cv::Mat covered(const Map &toPicture, cv::Size size, int width, int height)
+{
+    cv::Mat mask(size, CV_8U);
+    for (int j = 0; j < size.height; ++j) {
+        auto *row = mask.ptr<std::uint8_t>(j);
+        for (int i = 0; i < size.width; ++i) {
+            const PointF p = toPicture({double(i), double(j)});
+            row[i] = p.x >= 0.5 && p.y >= 0.5 && p.x <= width - 0.5 && p.y <= height - 0.5 ? 255 : 0;
+        }
+    }
+    return mask;
+}
+
+bool coversPicture(const Map &toPicture, cv::Size size, int width, int height)
+{
+    for (const PointF corner : {PointF{0, 0}, PointF{size.width - 1.0, 0}, PointF{0, size.height - 1.0},
+                                PointF{size.width - 1.0, size.height - 1.0}}) {
+        const PointF p = toPicture(corner);
+        if (!(p.x >= 0.5 && p.y >= 0.5 && p.x <= width - 0.5 && p.y <= height - 0.5))
+            return false;
+    }
+    return true;
+}
+
+// The similarity (turn, scale, shift) that carries `from` nearest to `to`, by least squares.
+std::optional<Map> similarity(const std::vector<PointF> &from, const std::vector<PointF> &to)
+{
+    const std::size_t n = from.size();
+    if (n < 2)
+        return std::nullopt;
+    PointF a0, b0;
+    for (std::size_t i = 0; i < n; ++i)
+        a0.x += from[i].x, a0.y += from[i].y, b0.x += to[i].x, b0.y += to[i].y;
+    a0 = {a0.x / n, a0.y / n}, b0 = {b0.x / n, b0.y / n};
+    double aa = 0, p = 0, q = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double ax = from[i].x - a0.x, ay = from[i].y - a0.y;
+        const double bx = to[i].x - b0.x, by = to[i].y - b0.y;
+        aa += ax * ax + ay * ay;
+        p += ax * bx + ay * by;
+        q += ay * bx - ax * by;
+    }
+    if (!(aa > 0))
+        return std::nullopt;
+    p /= aa, q /= aa;
+    return Map{{p, q, b0.x - p * a0.x - q * a0.y, -q, p, b0.y + q * a0.x - p * a0.y}};
+}
+
+// The nearest similarity to an affine map about `centre`: the two agree there.
+Map nearestSimilarity(const Map &affine, PointF centre)
+{
+    const double p = (affine.m[0] + affine.m[4]) / 2, q = (affine.m[1] - affine.m[3]) / 2;
+    const PointF at = affine(centre);
+    return {{p, q, at.x - p * centre.x - q * centre.y, -q, p, at.y + q * centre.x - p * centre.y}};
+}
+
+double turnDegrees(const Map &map)
+{
+    return std::atan2(map.m[1] - map.m[3], map.m[0] + map.m[4]) * 180 / std::numbers::pi;
+}
+
+double scaleFactor(const Map &map)
+{
+    return std::sqrt(std::abs(determinant(map)));
+}
+
+bool plausible(const Map &map)
+{
+    const double s = scaleFactor(map);
+    return std::isfinite(s) && s < kLargestScaleFactor && s > 1 / kLargestScaleFactor &&
+           std::abs(turnDegrees(map)) < kLargestTurn;
+}
+
+struct Coarse {
+    Map drawnAt;
+    double correlation = 0;
+    double step = 1; // pixels of picture 1 per sample
+};
+
+// The whole overlap on a grid of at most kCoarseSide samples a side: the shift by phase
+// correlation, then turn, scale and shift by ECC from there.
+Result<Coarse> measureCoarse(const GreyLevels &picture1, const GreyLevels &picture2,
+                             const Map &fromPicture1To2, const Region &region,
+                             const std::atomic_bool *cancel)
+{
+    const double step = std::max(1.0, std::max(region.width(), region.height()) / kCoarseSide);
+    const cv::Size size(std::max(1, int(std::lround(region.width() / step))),
+                        std::max(1, int(std::lround(region.height() / step))));
+    const Map grid = gridOver(region, size);
+    const Map gridTo2 = compose(fromPicture1To2, grid);
+
+    const cv::Mat grey1 = sampled(picture1, grid, size);
+    const cv::Mat grey2 = sampled(picture2, gridTo2, size);
+    cv::Mat mask = covered(gridTo2, size, picture2.width(), picture2.height());
+    // The samples at picture 2's very edge mix in what lies beyond it.
+    cv::erode(mask, mask, cv::Mat());
+    if (cv::countNonZero(mask) < kLeastCover * size.area())
+        return notMeasurable();
+    cv::Scalar mean1, deviation1, mean2, deviation2;
+    cv::meanStdDev(grey1, mean1, deviation1, mask);
+    cv::meanStdDev(grey2, mean2, deviation2, mask);
+    if (deviation1[0] < kFlat || deviation2[0] < kFlat)
+        return notMeasurable();
+    if (cancelled(cancel))
+        return dropped();
+
+    // Where picture 2 does not reach, both hold their means: no edge to correlate on.
+    cv::Mat even1 = grey1.clone(), even2 = grey2.clone();
+    even1.setTo(mean1, ~mask);
+    even2.setTo(mean2, ~mask);
+    cv::Mat window;
+    cv::createHanningWindow(window, size, CV_32F);
+    const cv::Point2d shift = cv::phaseCorrelate(even1, even2, window);
+    if (cancelled(cancel))
+        return dropped();
+
+    // ECC finds the map w with grey2(w(x)) ≈ grey1(x): where picture 2 shows picture 1's x.
+    cv::Matx23f w(1, 0, float(shift.x), 0, 1, float(shift.y));
+    Coarse coarse;
+    coarse.step = step;
+    try {
+        coarse.correlation = cv::findTransformECC(
+            grey1, grey2, w, cv::MOTION_AFFINE,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 60, kSettled), mask,
+            3);
+    } catch (const cv::Exception &) {
+        return notMeasurable();
+    }
+    if (!(coarse.correlation >= kLeastCorrelation))
+        return notMeasurable();
+    const Map onGrid{{w(0, 0), w(0, 1), w(0, 2), w(1, 0), w(1, 1), w(1, 2)}};
+    coarse.drawnAt = compose(compose(grid, onGrid), inverted(grid));
+    if (!plausible(coarse.drawnAt))
+        return notMeasurable();
+    return coarse;
+}
+
+struct Site {
+    cv::Rect patch;
+    double structure = 0;
+};
+
+// The smaller eigenvalue of the mean outer product of the patch's gradients.
+double structureOf(const cv::Mat &patch)
+{
+    cv::Mat gx, gy;
+    cv::Sobel(patch, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(patch, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    const double n = double(patch.total());
+    const double a = gx.dot(gx) / n, b = gx.dot(gy) / n, c = gy.dot(gy) / n;
+    return (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
+}
+
+struct Fine {
+    Map drawnAt;
+    int places = 0, tried = 0;
+};
+
+// Patches of picture 1 at full size, each found in picture 2 as drawn by the coarse
+// result; the similarity that carries them is the fine result.
+Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
+                         const Map &fromPicture1To2, const Region &region, const Map &coarse,
+                         const std::atomic_bool *cancel)
+{
+    const cv::Mat &full1 = picture1.level(0);
+    const int reach = kPatch + 2 * kMargin;
+    std::vector<Site> sites;
+    for (int sy = 0; sy < kSitesY; ++sy) {
+        for (int sx = 0; sx < kSitesX; ++sx) {
+            const double cx = region.left + kMargin + kPatch / 2.0 +
+                              (region.width() - reach) * (sx + 0.5) / kSitesX;
+            const double cy = region.top + kMargin + kPatch / 2.0 +
+                              (region.height() - reach) * (sy + 0.5) / kSitesY;
+            const cv::Rect patch(int(std::floor(cx - kPatch / 2.0)),
+                                 int(std::floor(cy - kPatch / 2.0)), kPatch, kPatch);
+            if ((patch & cv::Rect(0, 0, full1.cols, full1.rows)) != patch)
+                continue;
+            const Map frame{{1, 0, patch.x - kMargin + 0.5, 0, 1, patch.y - kMargin + 0.5}};
+            if (!coversPicture(compose(fromPicture1To2, compose(coarse, frame)), {reach, reach},
+                               picture2.width(), picture2.height()))
+                continue;
+            const double structure = structureOf(full1(patch));
+            if (structure >= kLeastStructure)
+                sites.push_back({patch, structure});
+        }
+    }
+    if (sites.size() > std::size_t(kMostPatches)) {
+        std::partial_sort(sites.begin(), sites.begin() + kMostPatches, sites.end(),
+                          [](const Site &a, const Site &b) { return a.structure > b.structure; });
+        sites.resize(kMostPatches);
+    }
+
+    std::vector<PointF> from, to;
+    for (const Site &site : sites) {
+        if (cancelled(cancel))
+            return dropped();
+        const Map frame{{1, 0, site.patch.x - kMargin + 0.5, 0, 1, site.patch.y - kMargin + 0.5}};
+        const cv::Mat drawn2 =
+            sampled(picture2, compose(fromPicture1To2, compose(coarse, frame)), {reach, reach});
+        cv::Mat template1;
+        full1(site.patch).convertTo(template1, CV_32F);
+        cv::Matx23f w(1, 0, kMargin, 0, 1, kMargin);
+        double correlation = 0;
+        try {
+            correlation = cv::findTransformECC(
+                template1, drawn2, w, cv::MOTION_TRANSLATION,
+                cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, kSettled),
+                cv::noArray(), 3);
+        } catch (const cv::Exception &) {
+            continue;
+        }
+        const double dx = w(0, 2) - kMargin, dy = w(1, 2) - kMargin;
+        if (!(correlation >= kLeastCorrelation) || std::hypot(dx, dy) > kMargin - 1)
+            continue;
+        const PointF centre{site.patch.x + kPatch / 2.0, site.patch.y + kPatch / 2.0};
+        from.push_back(centre);
+        to.push_back(coarse({centre.x + dx, centre.y + dy}));
+    }
+
+    Fine fine;
+    fine.tried = int(sites.size());
+    if (from.size() < 4)
+        return notMeasurable();
+    std::optional<Map> fitted = similarity(from, to);
+    // Places that disagree with the rest (something that differs between the pictures) are
+    // left out, once.
+    std::vector<double> errors;
+    for (std::size_t i = 0; fitted && i < from.size(); ++i) {
+        const PointF p = (*fitted)(from[i]);
+        errors.push_back(std::hypot(p.x - to[i].x, p.y - to[i].y));
+    }
+    std::vector<double> sorted = errors;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double limit = std::max(0.25, 3 * sorted[sorted.size() / 2]);
+    std::vector<PointF> keptFrom, keptTo;
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        if (errors[i] <= limit)
+            keptFrom.push_back(from[i]), keptTo.push_back(to[i]);
+    if (keptFrom.size() < 4 || 2 * keptFrom.size() < sites.size())
+        return notMeasurable();
+    fitted = similarity(keptFrom, keptTo);
+    if (!fitted || !plausible(*fitted))
+        return notMeasurable();
+    fine.drawnAt = *fitted;
+    fine.places = int(keptFrom.size());
+    return fine;
+}
+
+// The part of `region` that both pictures cover, as a rectangle around picture 2's corners.
+Region overlapOf(const Region &region, int width1, int height1, const Map &fromPicture2To1,
+                 int width2, int height2)
+{
+    Region r{std::max(region.left, 0.0), std::max(region.top, 0.0),
+             std::min(region.right, double(width1)), std::min(region.bottom, double(height1))};
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const PointF corner :
+         {PointF{0, 0}, PointF{double(width2), 0}, PointF{0, double(height2)},
+          PointF{double(width2), double(height2)}}) {
+        const PointF p = fromPicture2To1(corner);
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    r.left = std::max(r.left, std::floor(left));
+    r.top = std::max(r.top, std::floor(top));
+    r.right = std::min(r.right, std::ceil(right));
+    r.bottom = std::min(r.bottom, std::ceil(bottom));
+    return r;
+}
+
+} // namespace
+
+QString notMeasurableText()
+{
+    return QStringLiteral("Versatz nicht messbar");
+}
+
+Map placement(const ControlPoints::Values &values, int width2, int height2)
+{
+    const PointF o = ControlPoints::landing(values, {0, 0}, width2, height2);
+    const PointF x = ControlPoints::landing(values, {1, 0}, width2, height2);
+    const PointF y = ControlPoints::landing(values, {0, 1}, width2, height2);
+    return {{x.x - o.x, y.x - o.x, o.x, x.y - o.y, y.y - o.y, o.y}};
+}
+
+Map inverted(const Map &map)
+{
+    const double d = determinant(map);
+    const double *m = map.m;
+    const double a = m[4] / d, b = -m[1] / d, c = -m[3] / d, e = m[0] / d;
+    return {{a, b, -(a * m[2] + b * m[5]), c, e, -(c * m[2] + e * m[5])}};
+}
+
+Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &picture2,
+                            const ControlPoints::Values &values, const Region &region,
+                            const std::atomic_bool *cancel)
+{
+    const Map placed = placement(values, picture2.width(), picture2.height());
+    if (!(std::abs(determinant(placed)) > 1e-12))
+        return notMeasurable();
+    const Map fromPicture1To2 = inverted(placed);
+    const Region overlap = overlapOf(region, picture1.width(), picture1.height(), placed,
+                                     picture2.width(), picture2.height());
+    if (!(overlap.width() >= kSmallestOverlap && overlap.height() >= kSmallestOverlap))
+        return notMeasurable();
+
+    const Result<Coarse> coarse =
+        measureCoarse(picture1, picture2, fromPicture1To2, overlap, cancel);
+    if (!coarse)
+        return Failure{coarse.error()};
+    if (cancelled(cancel))
+        return dropped();
+
+    Measurement m;
+    m.centre = {(overlap.left + overlap.right) / 2, (overlap.top + overlap.bottom) / 2};
+    m.confidence = coarse->correlation;
+    m.places = 1;
+    if (coarse->step > 1) {
+        Result<Fine> fine = measureFine(picture1, picture2, fromPicture1To2, overlap,
+                                        coarse->drawnAt, cancel);
+        if (!fine)
+            return Failure{fine.error()};
+        m.drawnAt = fine->drawnAt;
+        m.places = fine->places;
+        m.confidence *= double(fine->places) / fine->tried;
+    } else {
+        m.drawnAt = nearestSimilarity(coarse->drawnAt, m.centre);
+    }
+
+    const PointF at = m.drawnAt(m.centre);
+    m.shiftX = at.x - m.centre.x;
+    m.shiftY = at.y - m.centre.y;
+    m.angle = turnDegrees(m.drawnAt);
+    m.scale = 100 * scaleFactor(m.drawnAt);
+    // The offset over the overlap: on a grid of its points that picture 2 covers.
+    double sum = 0;
+    int n = 0;
+    for (int j = 0; j <= 8; ++j) {
+        for (int i = 0; i <= 8; ++i) {
+            const PointF p{overlap.left + overlap.width() * i / 8,
+                           overlap.top + overlap.height() * j / 8};
+            const PointF q = fromPicture1To2(p);
+            if (q.x < 0 || q.y < 0 || q.x > picture2.width() || q.y > picture2.height())
+                continue;
+            const PointF d = m.drawnAt(p);
+            const double off = std::hypot(d.x - p.x, d.y - p.y);
+            m.largest = std::max(m.largest, off);
+            sum += off * off;
+            ++n;
+        }
+    }
+    m.rms = n ? std::sqrt(sum / n) : std::hypot(m.shiftX, m.shiftY);
+    return m;
+}
+
+QString text(const Result<Measurement> &measurement)
+{
+    if (!measurement)
+        return measurement.error().isEmpty() ? notMeasurableText() : measurement.error();
+    QLocale german(QLocale::German);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto signedText = [&](double v, int decimals) {
+        const double unit = std::pow(10.0, decimals);
+        double r = std::round(v * unit) / unit;
+        if (r == 0)
+            r = 0; // no "−0,0"
+        return (r < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) +
+               german.toString(std::abs(r), 'f', decimals);
+    };
+    const Measurement &m = measurement.value();
+    return QStringLiteral("Versatz x %1 px, y %2 px \u00b7 Drehung %3\u00b0 \u00b7 Ma\u00dfstab %4 %")
+        .arg(signedText(m.shiftX, 1), signedText(m.shiftY, 1), signedText(m.angle, 2),
+             german.toString(m.scale, 'f', 1));
+}
+
+} // namespace Misalignment
