@@ -204,8 +204,7 @@ QString limited(const QString &what, Extended value, Extended min, Extended max)
     return QStringLiteral("%1 wäre %2 % und liegt außerhalb des möglichen Bereichs von %3 bis "
                           "%4; es würde auf %5 % begrenzt. Bitte prüfen Sie, ob die Punkte in "
                           "beiden Bildern einander entsprechen.")
-        .arg(what, number(value), number(min), number(max),
-             number(value < min ? min : max));
+        .arg(what, number(value), number(min), number(max), number(value < min ? min : max));
 }
 
 bool outside(Extended v, Extended min, Extended max)
@@ -237,8 +236,7 @@ QString plausibilityWarning(const Landmarks &m, Command command, const Limits &l
             // The compression is derived from the zoom as its control keeps it.
             const Extended kept = std::clamp(*zoom, limits.zoom2Min, limits.zoom2Max);
             if (const std::optional<Extended> compression = verticalCompression(m, kept);
-                compression &&
-                outside(*compression, limits.compressionMin, limits.compressionMax))
+                compression && outside(*compression, limits.compressionMin, limits.compressionMax))
                 doubts << limited(QStringLiteral("Die berechnete Stauchung Y"), *compression,
                                   limits.compressionMin, limits.compressionMax);
         }

@@ -11,8 +11,8 @@ using ControlPoints::PointF;
 
 Result<ControlPoints::Values> corrected(const ControlPoints::Values &values,
                                         const Misalignment::Measurement &measured,
-                                        const Misalignment::Region &region, int width2,
-                                        int height2, const ControlPoints::Rules &rules)
+                                        const Misalignment::Region &region, int width2, int height2,
+                                        const ControlPoints::Rules &rules)
 {
     // Pairs over the region: picture 2's point drawn at p shows picture 1's point
     // drawnAt⁻¹(p), so that is where it belongs.

@@ -18,9 +18,9 @@ inline constexpr int kMostRounds = 5;
 inline constexpr double kCloseEnough = 0.1;
 
 struct Outcome {
-    ControlPoints::Values values;          // as the controls hold them
-    Misalignment::Measurement remaining;   // measured at `values`
-    int rounds = 0;                        // corrections applied
+    ControlPoints::Values values;        // as the controls hold them
+    Misalignment::Measurement remaining; // measured at `values`
+    int rounds = 0;                      // corrections applied
 };
 
 // The values that put right what `measured` found at `values`, as the controls hold them
@@ -28,8 +28,8 @@ struct Outcome {
 // where the points of `region` belong.
 Result<ControlPoints::Values> corrected(const ControlPoints::Values &values,
                                         const Misalignment::Measurement &measured,
-                                        const Misalignment::Region &region, int width2,
-                                        int height2, const ControlPoints::Rules &rules);
+                                        const Misalignment::Region &region, int width2, int height2,
+                                        const ControlPoints::Rules &rules);
 
 // Measures at given values; fails with a text when nothing can be measured.
 using Measure = std::function<Result<Misalignment::Measurement>(const ControlPoints::Values &)>;

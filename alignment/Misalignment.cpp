@@ -63,7 +63,8 @@ Map compose(const Map &a, const Map &b)
 {
     const double *x = a.m, *y = b.m;
     return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
-             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4], x[3] * y[2] + x[4] * y[5] + x[5]}};
+             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
+             x[3] * y[2] + x[4] * y[5] + x[5]}};
 }
 
 double determinant(const Map &map)
@@ -105,7 +106,8 @@ cv::Mat covered(const Map &toPicture, cv::Size size, int width, int height)
         auto *row = mask.ptr<std::uint8_t>(j);
         for (int i = 0; i < size.width; ++i) {
             const PointF p = toPicture({double(i), double(j)});
-            row[i] = p.x >= 0.5 && p.y >= 0.5 && p.x <= width - 0.5 && p.y <= height - 0.5 ? 255 : 0;
+            row[i] =
+                p.x >= 0.5 && p.y >= 0.5 && p.x <= width - 0.5 && p.y <= height - 0.5 ? 255 : 0;
         }
     }
     return mask;
@@ -113,8 +115,9 @@ cv::Mat covered(const Map &toPicture, cv::Size size, int width, int height)
 
 bool coversPicture(const Map &toPicture, cv::Size size, int width, int height)
 {
-    for (const PointF corner : {PointF{0, 0}, PointF{size.width - 1.0, 0}, PointF{0, size.height - 1.0},
-                                PointF{size.width - 1.0, size.height - 1.0}}) {
+    for (const PointF corner :
+         {PointF{0, 0}, PointF{size.width - 1.0, 0}, PointF{0, size.height - 1.0},
+          PointF{size.width - 1.0, size.height - 1.0}}) {
         const PointF p = toPicture(corner);
         if (!(p.x >= 0.5 && p.y >= 0.5 && p.x <= width - 0.5 && p.y <= height - 0.5))
             return false;
@@ -353,9 +356,8 @@ Region overlapOf(const Region &region, int width1, int height1, const Map &fromP
     Region r{std::max(region.left, 0.0), std::max(region.top, 0.0),
              std::min(region.right, double(width1)), std::min(region.bottom, double(height1))};
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    for (const PointF corner :
-         {PointF{0, 0}, PointF{double(width2), 0}, PointF{0, double(height2)},
-          PointF{double(width2), double(height2)}}) {
+    for (const PointF corner : {PointF{0, 0}, PointF{double(width2), 0}, PointF{0, double(height2)},
+                                PointF{double(width2), double(height2)}}) {
         const PointF p = fromPicture2To1(corner);
         left = std::min(left, p.x), right = std::max(right, p.x);
         top = std::min(top, p.y), bottom = std::max(bottom, p.y);
@@ -415,8 +417,8 @@ Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &pictur
     m.confidence = coarse->correlation;
     m.places = 1;
     if (coarse->step > 1) {
-        Result<Fine> fine = measureFine(picture1, picture2, fromPicture1To2, overlap,
-                                        coarse->drawnAt, cancel);
+        Result<Fine> fine =
+            measureFine(picture1, picture2, fromPicture1To2, overlap, coarse->drawnAt, cancel);
         if (!fine)
             return Failure{fine.error()};
         m.drawnAt = fine->drawnAt;
@@ -467,7 +469,8 @@ QString text(const Result<Measurement> &measurement)
                german.toString(std::abs(r), 'f', decimals);
     };
     const Measurement &m = measurement.value();
-    return QStringLiteral("Versatz x %1 px, y %2 px \u00b7 Drehung %3\u00b0 \u00b7 Ma\u00dfstab %4 %")
+    return QStringLiteral(
+               "Versatz x %1 px, y %2 px \u00b7 Drehung %3\u00b0 \u00b7 Ma\u00dfstab %4 %")
         .arg(signedText(m.shiftX, 1), signedText(m.shiftY, 1), signedText(m.angle, 2),
              german.toString(m.scale, 'f', 1));
 }

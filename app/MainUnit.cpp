@@ -352,6 +352,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormCreate(QObject *)
 {
     OpenDialog1->setNameFilter(FileFilter::toQtFilter(QString::fromUtf8(PxOpenFilter())));
+    meter->forgetPictures();
     di = blankPicture();
     di0 = blankPicture();
     bit = QImage();
@@ -400,6 +401,8 @@ bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fn
                              loaded.error()));
         return false;
     }
+    // The meter reads the pictures on its thread: it lets go first.
+    meter->forgetPictures();
     target = std::move(loaded.value());
     targetName = QFileInfo(fname).fileName();
     showFileNames();
@@ -694,5 +697,7 @@ Status TMainForm::render()
         painter.drawImage(0, 0, bit);
     }
     PaintBox1->update();
+    if (!paintforexport)
+        viewDrawnForMeter();
     return {};
 }

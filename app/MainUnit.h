@@ -3,6 +3,7 @@
 // renders the view after every change.
 #pragma once
 
+#include "MisalignmentMeter.h"
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "ParameterHistory.h"
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class ControlPointDialog;
 class FormStorage;
@@ -77,6 +80,8 @@ public:
     Picture di0; // picture 2, the overlay
     Picture di;  // picture 1, the base
     QImage bit;  // the composite bitmap
+    // Measures the view's misalignment off this thread; goes before the pictures it reads.
+    std::unique_ptr<Misalignment::MisalignmentMeter> meter;
     bool notshowbild2 = false;
     bool first = false;
     bool paintforexport = false;
@@ -121,6 +126,7 @@ public:
     QAction *undoAction;       // Ctrl+Z
     QAction *redoAction;       // Ctrl+Shift+Z, Ctrl+Y
     QActionGroup *modeActions; // one per compare mode, keys 1 to 5 in the view
+    QAction *fineAlignAction;  // Ctrl+E, "Feinabgleich"
 
     Overlay::CompareMode compareMode() const;
     void setCompareMode(Overlay::CompareMode mode);
@@ -137,6 +143,8 @@ public:
     void fitView();
     void zoomActualSize();
     void resetPicture2();
+    // Puts right what the meter measures in the view, in rounds, as one undo step.
+    void fineAlign();
 
     // Loads dropped or named files: one file as picture 1 or picture 2, two as both.
     void loadFiles(const QStringList &files, bool asPicture2);
@@ -219,6 +227,14 @@ private:
     bool spaceHeld = false;
     bool lensInside = false;
     QPoint lensAt;
+    // The misalignment meter: what the view shows, its figure, the fine alignment's end.
+    void createMeter();
+    Misalignment::MisalignmentMeter::View meterView() const;
+    void showMeasureLine(const QString &text);
+    void viewDrawnForMeter();
+    void finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,
+                             const ControlPoints::Values &start);
+    bool fineAligning = false;
     // Starts picture 2's reduced levels and asks for a new view once they are made.
     void prepareLevels(const Overlay::Geometry &g, bool hidePicture2);
 };

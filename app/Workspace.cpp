@@ -3,6 +3,7 @@
 // dropped files. Every change goes through the spin edits and scroll bars, so each
 // control shows its new value, and each event renders the view once.
 #include "BusyCursor.h"
+#include "ControlPointLink.h"
 #include "HandlerGuard.h"
 #include "MainUnit.h"
 #include "Messages.h"
@@ -18,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,6 +103,7 @@ template <class Change> void TMainForm::renderOnce(Change change)
 
 void TMainForm::createWorkspace()
 {
+    createMeter();
     ansichtLabel = new QLabel(QStringLiteral("Ansicht:"), Panel1);
     ansichtLabel->setObjectName(QStringLiteral("ansichtLabel"));
     ansichtLabel->setGeometry(199, 170, 62, 13);
@@ -139,6 +142,9 @@ void TMainForm::createWorkspace()
     action(redoAction, "redoAction", QStringLiteral("Wiederholen"),
            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
            &TMainForm::redo);
+    // Qt's line edit takes Ctrl+E for the end of the line: the number fields pass it on.
+    action(fineAlignAction, "fineAlignAction", QStringLiteral("Feinabgleich"),
+           {QKeySequence(Qt::CTRL | Qt::Key_E)}, &TMainForm::fineAlign);
 
     modeActions = new QActionGroup(this);
     modeActions->setObjectName(QStringLiteral("modeActions"));
@@ -163,7 +169,8 @@ void TMainForm::createWorkspace()
     // Shortcuts of the window that a focused number field would otherwise take; a typed
     // edit is one undo step, ended where the field loses the focus.
     QList<QKeySequence> windowKeys;
-    for (QAction *a : {fitAction, actualSizeAction, resetAction, undoAction, redoAction})
+    for (QAction *a :
+         {fitAction, actualSizeAction, resetAction, undoAction, redoAction, fineAlignAction})
         windowKeys += a->shortcuts();
     for (SpinEdit *e : {zoomed, Zoomed2, TransEd, StauchYEd, XmoveEd, YMoveEd, WinkelEd}) {
         e->setWindowKeys(windowKeys);
@@ -280,6 +287,41 @@ void TMainForm::zoomActualSize()
     finishFocusedEdit(this);
     checkpoint();
     zoomed->setValue(100);
+    checkpoint();
+}
+
+void TMainForm::fineAlign()
+{
+    finishFocusedEdit(this);
+    checkpoint();
+    if (fineAligning)
+        return;
+    fineAligning = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    meter->refine(meterView(), ControlPointLink(*this).rules());
+}
+
+void TMainForm::finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,
+                                    const ControlPoints::Values &start)
+{
+    if (!fineAligning)
+        return;
+    fineAligning = false;
+    QGuiApplication::restoreOverrideCursor();
+    if (!outcome) {
+        // An empty text: dropped because the view changed.
+        if (!outcome.error().isEmpty())
+            showMessage(QStringLiteral("Feinabgleich nicht möglich: Im sichtbaren Teil "
+                                       "überlappen sich die Bilder zu wenig, oder sie haben zu "
+                                       "wenig Struktur."),
+                        MessageKind::Information);
+        return;
+    }
+    ControlPointLink link(*this);
+    if (!(link.values() == start))
+        return; // the controls changed meanwhile
+    checkpoint();
+    renderOnce([&] { link.apply(outcome->values); });
     checkpoint();
 }
 
@@ -568,6 +610,7 @@ void TMainForm::viewContextMenu(QContextMenuEvent *event)
     menu.addAction(fitAction);
     menu.addAction(actualSizeAction);
     menu.addAction(resetAction);
+    menu.addAction(fineAlignAction);
     menu.addSeparator();
     finishFocusedEdit(this);
     checkpoint();

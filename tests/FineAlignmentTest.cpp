@@ -34,15 +34,18 @@ std::string text(const Values &v)
 {
     std::ostringstream os;
     os << "zoom " << double(v.zoom2) << " compression " << double(v.compression) << " angle "
-        << double(v.angle) << " shift " << double(v.xMove) << ", " << double(v.yMove);
+       << double(v.angle) << " shift " << double(v.xMove) << ", " << double(v.yMove);
     return os.str();
 }
 
 // Equal as the controls show them.
 bool same(const Values &a, const Values &b)
 {
-    for (auto [x, y] : {std::pair{a.zoom2, b.zoom2}, {a.compression, b.compression},
-                        {a.angle, b.angle}, {a.xMove, b.xMove}, {a.yMove, b.yMove}})
+    for (auto [x, y] : {std::pair{a.zoom2, b.zoom2},
+                        {a.compression, b.compression},
+                        {a.angle, b.angle},
+                        {a.xMove, b.xMove},
+                        {a.yMove, b.yMove}})
         if (std::abs(double(x - y)) > 1e-9)
             return false;
     return true;
@@ -52,14 +55,16 @@ Map composed(const Map &a, const Map &b)
 {
     const double *x = a.m, *y = b.m;
     return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
-             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4], x[3] * y[2] + x[4] * y[5] + x[5]}};
+             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
+             x[3] * y[2] + x[4] * y[5] + x[5]}};
 }
 
 // What an exact meter reads at `now` when picture 2 belongs where `truth` places it.
 Measurement exactReading(const Map &truth, const Values &now)
 {
     Measurement m;
-    m.drawnAt = composed(Misalignment::placement(now, kWidth2, kHeight2), Misalignment::inverted(truth));
+    m.drawnAt =
+        composed(Misalignment::placement(now, kWidth2, kHeight2), Misalignment::inverted(truth));
     for (double y : {kRegion.top, kRegion.bottom})
         for (double x : {kRegion.left, kRegion.right}) {
             const ControlPoints::PointF d = m.drawnAt({x, y});
@@ -119,7 +124,9 @@ TEST(FineAlignmentRounds, StopRules)
     } cases[] = {
         // Under a tenth of a pixel: nothing to do.
         {"alreadyClose",
-         [&](const Values &v) -> Result<Measurement> { return exactReading(offBy(0.05, -0.05), v); },
+         [&](const Values &v) -> Result<Measurement> {
+             return exactReading(offBy(0.05, -0.05), v);
+         },
          true, 0, 1, false},
         // A third of a pixel: the controls' whole-pixel shift cannot put that right. The
         // best they hold is found (here a turn by one step) and then repeats.
@@ -154,7 +161,8 @@ TEST(FineAlignmentRounds, StopRules)
         EXPECT_EQ(measured, c.measured) << c.name;
         if (outcome.ok()) {
             EXPECT_EQ(outcome->rounds, c.rounds) << c.name;
-            EXPECT_EQ(outcome->values != start, c.changed) << c.name << ": " << text(outcome->values);
+            EXPECT_EQ(outcome->values != start, c.changed)
+                << c.name << ": " << text(outcome->values);
         } else {
             EXPECT_EQ(outcome.error(), QStringLiteral("Versatz nicht messbar")) << c.name;
         }
@@ -216,9 +224,8 @@ TEST_P(RefineGeneratedPair, EndsWithinHalfAPixel)
     start.angle += Extended(c.angleOff);
     start.xMove += Extended(c.xOff);
     start.yMove += Extended(c.yOff);
-    const Result<FineAlignment::Outcome> outcome =
-        FineAlignment::refine(made->picture1, made->picture2, start, {0, 0, 900, 650},
-                              ControlPoints::mainWindowRules());
+    const Result<FineAlignment::Outcome> outcome = FineAlignment::refine(
+        made->picture1, made->picture2, start, {0, 0, 900, 650}, ControlPoints::mainWindowRules());
     ASSERT_TRUE(outcome.ok()) << outcome.error().toStdString();
     const AlignmentPairs::Error error =
         AlignmentPairs::overlayError(recipe.truth, outcome->values, recipe.size1, c.size2);

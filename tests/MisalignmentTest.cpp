@@ -93,7 +93,8 @@ TEST_P(MeasureKnownOffset, ReadsTheOffsetWithinATenthOfAPixel)
 
     // Where picture 2 shows picture 1's point p: the placement at `placed` of the point of
     // picture 2 that belongs on p.
-    const Misalignment::Map truth = Misalignment::placement(pair.truth, c.size2.width, c.size2.height);
+    const Misalignment::Map truth =
+        Misalignment::placement(pair.truth, c.size2.width, c.size2.height);
     const Misalignment::Map now = Misalignment::placement(placed, c.size2.width, c.size2.height);
     const auto drawnAt = [&](PointF p) {
         const PointF q = Misalignment::inverted(truth)(p);
@@ -105,7 +106,8 @@ TEST_P(MeasureKnownOffset, ReadsTheOffsetWithinATenthOfAPixel)
             const PointF p{c.region.left + c.region.width() * fx,
                            c.region.top + c.region.height() * fy};
             const PointF expected = drawnAt(p), measured = m->drawnAt(p);
-            largest = std::max(largest, std::hypot(expected.x - measured.x, expected.y - measured.y));
+            largest =
+                std::max(largest, std::hypot(expected.x - measured.x, expected.y - measured.y));
         }
     }
     EXPECT_LT(largest, 0.1);
@@ -128,17 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"turnOfOneDegree", values(100, 100, 0), {700, 500}, 1.5, 2, -1, 1, kWhole},
         OffsetCase{"scale", values(100, 100, 0), {700, 500}, 0, 0, 0, 1.01, kWhole},
         OffsetCase{"everything", values(100, 100, 0), {700, 500}, -2.7, 1.4, 0.4, 0.99, kWhole},
-        OffsetCase{"halfSizeOverlay", values(50, 100, 0), {1300, 1000}, 2.2, -1.1, 0.3, 1.02,
-                   kWhole},
-        OffsetCase{"doubleSizeOverlay", values(200, 100, 0), {350, 260}, -1.6, 0.8, -0.5, 1, kWhole},
+        OffsetCase{
+            "halfSizeOverlay", values(50, 100, 0), {1300, 1000}, 2.2, -1.1, 0.3, 1.02, kWhole},
+        OffsetCase{
+            "doubleSizeOverlay", values(200, 100, 0), {350, 260}, -1.6, 0.8, -0.5, 1, kWhole},
         OffsetCase{"turnedOverlay", values(100, 100, 30), {600, 450}, 1.2, 3.1, 0.7, 1, kWhole},
         OffsetCase{"compressedOverlay", values(100, 95, 0), {700, 500}, 0.8, -0.6, 0.2, 1, kWhole},
-        OffsetCase{"brighterAndDarker", values(100, 100, 0), {700, 500}, 1.3, 1.3, 0, 1, kWhole,
-                   0.75, 35},
+        OffsetCase{
+            "brighterAndDarker", values(100, 100, 0), {700, 500}, 1.3, 1.3, 0, 1, kWhole, 0.75, 35},
         OffsetCase{"zoomedInView", values(100, 100, 0), {700, 500}, 2.4, -1.3, 0.3, 1, kZoomedIn},
         OffsetCase{"closeUp", values(100, 100, 0), {700, 500}, -1.8, 2.6, -0.25, 1, kCloseUp},
-        OffsetCase{"zoomedInSubPixel", values(100, 100, 0), {700, 500}, -0.35, 0.15, 0, 1,
-                   kZoomedIn}),
+        OffsetCase{
+            "zoomedInSubPixel", values(100, 100, 0), {700, 500}, -0.35, 0.15, 0, 1, kZoomedIn}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What gives no figure: the text says so and no number is made up.
@@ -190,10 +193,12 @@ TEST(MeasureText, GermanNumbersWithSigns)
         double x, y, angle, scale;
         const char *text;
     } cases[] = {
-        {0.4, -1.2, 0.05, 100.2, "Versatz x +0,4 px, y \u22121,2 px \u00b7 Drehung +0,05\u00b0 "
-                                 "\u00b7 Ma\u00dfstab 100,2 %"},
-        {-0.04, 0.04, -0.004, 99.96, "Versatz x +0,0 px, y +0,0 px \u00b7 Drehung +0,00\u00b0 "
-                                     "\u00b7 Ma\u00dfstab 100,0 %"},
+        {0.4, -1.2, 0.05, 100.2,
+         "Versatz x +0,4 px, y \u22121,2 px \u00b7 Drehung +0,05\u00b0 "
+         "\u00b7 Ma\u00dfstab 100,2 %"},
+        {-0.04, 0.04, -0.004, 99.96,
+         "Versatz x +0,0 px, y +0,0 px \u00b7 Drehung +0,00\u00b0 "
+         "\u00b7 Ma\u00dfstab 100,0 %"},
         {-1234.56, 12.35, -1.239, 101.25,
          "Versatz x \u22121234,6 px, y +12,4 px \u00b7 Drehung \u22121,24\u00b0 \u00b7 "
          "Ma\u00dfstab 101,3 %"},

@@ -1,0 +1,66 @@
+// The main window's side of the misalignment meter: what the view shows, the figure in the
+// readout's second line, and the fine alignment (Ctrl+E) as one undo step.
+#include "MainUnit.h"
+
+#include "ControlPointLink.h"
+#include "HandlerGuard.h"
+#include "Messages.h"
+#include "SpinEdit.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <algorithm>
+
+void TMainForm::createMeter()
+{
+    meter = std::make_unique<Misalignment::MisalignmentMeter>();
+    meter->setObjectName(QStringLiteral("misalignmentMeter"));
+    connect(meter.get(), &Misalignment::MisalignmentMeter::measuring, this,
+            [this] { showMeasureLine(QStringLiteral("Versatz wird gemessen \u2026")); });
+    connect(meter.get(), &Misalignment::MisalignmentMeter::measured, this,
+            [this](const Result<Misalignment::Measurement> &m) {
+                showMeasureLine(Misalignment::text(m));
+                InfoLabel->setToolTip(
+                    m ? QStringLiteral("Sicherheit der Messung: %1 % (%2 Stellen verglichen)")
+                            .arg(qRound(m->confidence * 100))
+                            .arg(m->places)
+                      : QString());
+            });
+    connect(
+        meter.get(), &Misalignment::MisalignmentMeter::refined, this,
+        [this](const Result<FineAlignment::Outcome> &outcome, const ControlPoints::Values &start) {
+            guarded([&] { finishFineAlignment(outcome, start); });
+        });
+}
+
+Misalignment::MisalignmentMeter::View TMainForm::meterView() const
+{
+    Misalignment::MisalignmentMeter::View view;
+    view.picture1 = &di;
+    view.picture2 = &di0;
+    view.values = {Zoomed2->value(), StauchYEd->value(), WinkelEd->value(), XmoveEd->value(),
+                   YMoveEd->value()};
+    Overlay::Params p = overlayParams();
+    p.exportMode = false;
+    const Overlay::Geometry g = Overlay::compute(p);
+    const auto a = Overlay::pointOfPicture1(g, p, 0, 0);
+    const auto b = Overlay::pointOfPicture1(g, p, p.viewW, p.viewH);
+    if (a && b)
+        view.region = {std::min(a->x, b->x), std::min(a->y, b->y), std::max(a->x, b->x),
+                       std::max(a->y, b->y)};
+    return view;
+}
+
+void TMainForm::showMeasureLine(const QString &text)
+{
+    const QStringList lines = InfoLabel->text().split(QLatin1Char('\n'));
+    InfoLabel->setText(lines.value(0) + QLatin1Char('\n') + text);
+}
+
+void TMainForm::viewDrawnForMeter()
+{
+    if (meter->viewDrawn(meterView()))
+        showMeasureLine(QStringLiteral("Versatz wird gemessen \u2026"));
+}

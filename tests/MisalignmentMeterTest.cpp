@@ -1,0 +1,203 @@
+// The meter's thread: a render never waits for it, a new view drops the measurement under
+// way, the same view again measures nothing new, a fine alignment that a new view
+// overtakes is reported as dropped, and the pictures are let go before they are replaced.
+// Runs under ThreadSanitizer too.
+#include "MisalignmentMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using Misalignment::Measurement;
+using Misalignment::MisalignmentMeter;
+
+// A measurement that holds until released (or cancelled) and reads the shift from the
+// values, so that each result tells which view it belongs to.
+class HeldMeasure {
+public:
+    MisalignmentMeter::Measure function()
+    {
+        return [this](const Misalignment::GreyLevels &, const Misalignment::GreyLevels &,
+                      const ControlPoints::Values &values, const Misalignment::Region &,
+                      const std::atomic_bool *cancel) -> Result<Measurement> {
+            std::unique_lock lock(m_mutex);
+            ++m_started;
+            m_changed.notify_all();
+            while (m_holding && !(cancel && cancel->load()))
+                m_changed.wait_for(lock, std::chrono::milliseconds(2));
+            if (cancel && cancel->load())
+                return Failure{QString()};
+            Measurement m;
+            m.shiftX = double(values.xMove);
+            return m;
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+    // Runs the event loop meanwhile: the meter's settle timer lives there.
+    bool waitForStart(int count)
+    {
+        for (int waited = 0; waited < 10000; waited += 5) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_started >= count)
+                    return true;
+            }
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = true;
+    int m_started = 0;
+};
+
+// What the meter reported, in order.
+struct Heard {
+    explicit Heard(MisalignmentMeter &meter)
+    {
+        QObject::connect(&meter, &MisalignmentMeter::measured,
+                         [this](const Result<Measurement> &r) { measured.push_back(r); });
+        QObject::connect(&meter, &MisalignmentMeter::refined,
+                         [this](const Result<FineAlignment::Outcome> &r,
+                                const ControlPoints::Values &) { refined.push_back(r); });
+    }
+    std::vector<Result<Measurement>> measured;
+    std::vector<Result<FineAlignment::Outcome>> refined;
+};
+
+class MeterThread : public ::testing::Test {
+protected:
+    MisalignmentMeter::View view(int xMove) const
+    {
+        MisalignmentMeter::View v;
+        v.picture1 = &picture1;
+        v.picture2 = &picture2;
+        v.values.xMove = xMove;
+        v.region = {0, 0, 64, 48};
+        return v;
+    }
+    Picture picture1 = Picture::blank(64, 48, 24, 90);
+    Picture picture2 = Picture::blank(64, 48, 24, 120);
+    HeldMeasure held;
+};
+
+TEST_F(MeterThread, ANewViewDropsTheMeasurementUnderWayAndNeverWaitsForIt)
+{
+    MisalignmentMeter meter;
+    meter.setSettleInterval(10);
+    meter.setMeasure(held.function());
+    Heard heard(meter);
+
+    EXPECT_TRUE(meter.viewDrawn(view(1)));
+    ASSERT_TRUE(held.waitForStart(1));
+    // The thread is stuck in view 1's measurement; a new view returns at once.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(meter.viewDrawn(view(2)));
+    EXPECT_LT(clock.elapsed(), 1000);
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    QTest::qWait(50);
+    ASSERT_EQ(heard.measured.size(), 1u) << "view 1's figure is dropped";
+    const auto result = heard.measured.at(0);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->shiftX, 2);
+    EXPECT_FALSE(meter.busy());
+}
+
+TEST_F(MeterThread, TheSameViewAgainMeasuresNothingNew)
+{
+    MisalignmentMeter meter;
+    meter.setSettleInterval(10);
+    held.release();
+    meter.setMeasure(held.function());
+    Heard heard(meter);
+    EXPECT_TRUE(meter.viewDrawn(view(3)));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    // A blink or another transparency draws the same view.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(meter.viewDrawn(view(3)));
+    QTest::qWait(100);
+    EXPECT_EQ(heard.measured.size(), 1u);
+    EXPECT_FALSE(meter.busy());
+}
+
+TEST_F(MeterThread, AFineAlignmentOvertakenByANewViewIsReportedAsDropped)
+{
+    MisalignmentMeter meter;
+    meter.setSettleInterval(10);
+    meter.setMeasure(held.function());
+    Heard heard(meter);
+    meter.refine(view(4), ControlPoints::mainWindowRules());
+    ASSERT_TRUE(held.waitForStart(1));
+    meter.viewDrawn(view(5));
+    ASSERT_EQ(heard.refined.size(), 1u);
+    const auto dropped = heard.refined.at(0);
+    EXPECT_FALSE(dropped.ok());
+    EXPECT_TRUE(dropped.error().isEmpty());
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    QTest::qWait(50);
+    EXPECT_EQ(heard.refined.size(), 1u) << "the overtaken fine alignment reports nothing more";
+}
+
+TEST_F(MeterThread, ForgettingThePicturesWaitsForTheThreadToLetGo)
+{
+    MisalignmentMeter meter;
+    meter.setSettleInterval(10);
+    meter.setMeasure(held.function());
+    Heard heard(meter);
+    meter.viewDrawn(view(6));
+    ASSERT_TRUE(held.waitForStart(1));
+    meter.forgetPictures();
+    EXPECT_FALSE(meter.busy());
+    // The thread no longer reads them: replacing them is safe.
+    picture1 = Picture::blank(32, 32, 24, 10);
+    picture2 = Picture::blank(32, 32, 24, 20);
+    held.release();
+    meter.viewDrawn(view(7));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    EXPECT_EQ(heard.measured.at(0)->shiftX, 7);
+}
+
+TEST_F(MeterThread, GoingAwayInTheMiddleOfAMeasurementCancelsIt)
+{
+    auto meter = std::make_unique<MisalignmentMeter>();
+    meter->setSettleInterval(10);
+    meter->setMeasure(held.function());
+    meter->viewDrawn(view(8));
+    ASSERT_TRUE(held.waitForStart(1));
+    meter.reset(); // would hang if the held measurement were not cancelled
+    SUCCEED();
+}
+
+// The real measurement on the thread, on pictures too flat to measure.
+TEST_F(MeterThread, FlatPicturesAreReportedAsNotMeasurable)
+{
+    MisalignmentMeter meter;
+    meter.setSettleInterval(10);
+    Heard heard(meter);
+    meter.viewDrawn(view(0));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    const auto result = heard.measured.at(0);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), QStringLiteral("Versatz nicht messbar"));
+}
+
+} // namespace
