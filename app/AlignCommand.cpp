@@ -1,12 +1,14 @@
 #include "AlignCommand.h"
 
 #include "Picture.h"
+#include "FineAlignment.h"
 #include "PointSearch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <optional>
 
 namespace AlignCommand {
 
@@ -19,6 +21,22 @@ CommandLine::Outcome ending(int code, const QString &text)
     o.exitCode = code;
     o.text = text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
     return o;
+}
+
+// Both pictures of `request`, or the outcome that tells which one cannot be loaded.
+std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request, Picture (&pictures)[2])
+{
+    for (int i = 0; i < 2; ++i) {
+        Result<Picture> loaded = loadPicture(request.files.value(i));
+        if (!loaded) {
+            return ending(CommandLine::kUsageError,
+                          QStringLiteral("Bild %1 „%2“ lässt sich nicht laden: %3")
+                              .arg(i + 1)
+                              .arg(request.files.value(i), loaded.error()));
+        }
+        pictures[i] = std::move(loaded.value());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -40,16 +58,8 @@ QString json(const ControlPoints::Fit &fit, int pairs)
 CommandLine::Outcome run(const CommandLine::Outcome &request)
 {
     Picture pictures[2];
-    for (int i = 0; i < 2; ++i) {
-        Result<Picture> loaded = loadPicture(request.files.value(i));
-        if (!loaded) {
-            return ending(CommandLine::kUsageError,
-                          QStringLiteral("Bild %1 „%2“ lässt sich nicht laden: %3")
-                              .arg(i + 1)
-                              .arg(request.files.value(i), loaded.error()));
-        }
-        pictures[i] = std::move(loaded.value());
-    }
+    if (std::optional<CommandLine::Outcome> failed = load(request, pictures))
+        return *failed;
     const Result<std::vector<ControlPoints::Pair>> pairs =
         ControlPoints::searchPairs(pictures[0], pictures[1], request.model);
     if (!pairs)
@@ -59,6 +69,27 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
     if (!fit)
         return ending(kNothingFound, fit.error());
     return ending(0, json(fit.value(), int(pairs->size())));
+}
+
+} // namespace AlignCommand
+
+namespace AlignCommand {
+
+CommandLine::Outcome refine(const CommandLine::Outcome &request)
+{
+    Picture pictures[2];
+    if (std::optional<CommandLine::Outcome> failed = load(request, pictures))
+        return *failed;
+    const Misalignment::Region whole{0, 0, double(pictures[0].width()),
+                                     double(pictures[0].height())};
+    const Result<FineAlignment::Outcome> outcome = FineAlignment::refine(
+        pictures[0], pictures[1], request.start, whole, ControlPoints::mainWindowRules());
+    if (!outcome)
+        return ending(kNothingFound, outcome.error());
+    ControlPoints::Fit fit;
+    fit.values = outcome->values;
+    fit.rms = outcome->remaining.rms;
+    return ending(0, json(fit, outcome->remaining.places));
 }
 
 } // namespace AlignCommand

@@ -1,5 +1,6 @@
-// `motivo --align`: the automatic control-point search and the fit, without a window, for
-// two picture files; the result as one JSON object.
+// `motivo --align` and `motivo --refine`: the automatic control-point search and the fit,
+// or the fine alignment, without a window, for two picture files; the result as one JSON
+// object.
 #pragma once
 
 #include "CommandLine.h"
@@ -21,5 +22,10 @@ QString json(const ControlPoints::Fit &fit, int pairs);
 // the code to end with: the JSON object and 0; a German message and kNothingFound; a
 // German message and CommandLine::kUsageError for a picture that cannot be loaded.
 CommandLine::Outcome run(const CommandLine::Outcome &request);
+
+// `motivo --refine`: the fine alignment over the whole of picture 1 from the values of
+// `request` (a Refine outcome). The same JSON object, rms the remaining offset and pairs the
+// places compared; a German message and kNothingFound when nothing can be measured.
+CommandLine::Outcome refine(const CommandLine::Outcome &request);
 
 } // namespace AlignCommand

@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace CommandLine {
 
 namespace {
@@ -24,6 +26,10 @@ const OptionText kWithoutRotation{{QStringLiteral("ohne-rotation")},
                                   QStringLiteral("Mit --align: ohne Drehung, mit Stauchung Y.")};
 const OptionText kWithCompression{{QStringLiteral("mit-stauchung")},
                                   QStringLiteral("Mit --align: mit Drehung und Stauchung Y.")};
+
+const OptionText kRefine{
+    {QStringLiteral("refine")},
+    QStringLiteral("Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).")};
 
 QString programName(const QStringList &arguments)
 {
@@ -62,6 +68,7 @@ QString helpText(const QString &program)
     text += optionLine(kHelp);
     text += optionLine(kVersion);
     text += optionLine(kAlign);
+    text += optionLine(kRefine);
     text += optionLine(kWithoutRotation);
     text += optionLine(kWithCompression);
     text +=
@@ -81,7 +88,15 @@ QString helpText(const QString &program)
                 "und YMoveEd wie in den Feldern des Hauptfensters, dazu den mittleren Fehler\n"
                 "rms in Pixeln von Bild 1 und die Zahl der Paare pairs. Ende mit 0 bei Erfolg,\n"
                 "mit 1, wenn keine übereinstimmenden Punkte gefunden werden, und mit 2 bei\n"
-                "einem falschen Aufruf oder einem Bild, das sich nicht laden lässt.\n")
+                "einem falschen Aufruf oder einem Bild, das sich nicht laden lässt.\n"
+                "\n"
+                "Feinabgleich ohne Fenster:\n"
+                "  %1 --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE\n"
+                "misst von den gegebenen Werten aus, wie weit Bild 2 noch neben Bild 1 liegt,\n"
+                "korrigiert in bis zu fünf Runden und gibt dasselbe JSON-Objekt aus; rms ist\n"
+                "der verbleibende Versatz, pairs die Zahl der verglichenen Stellen. Ende mit 0\n"
+                "bei Erfolg, mit 1, wenn sich nichts messen lässt, und mit 2 bei einem falschen\n"
+                "Aufruf.\n")
                 .arg(program);
     return text;
 }
@@ -104,6 +119,45 @@ Outcome printAndEnd(const QString &text)
     return o;
 }
 
+// `--refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE`, read by hand: shifts and angles
+// are often negative, and "-3" would read as an option.
+Outcome parseRefine(const QString &program, const QStringList &rest)
+{
+    static const char *const kNames[] = {"ZOOMED2", "STAUCHY", "WINKEL", "XMOVE", "YMOVE"};
+    if (rest.size() != 7) {
+        return usageError(program, QStringLiteral("--refine braucht BILD1 BILD2 ZOOMED2 STAUCHY "
+                                                  "WINKEL XMOVE YMOVE; genannt sind %1 Angaben.")
+                                       .arg(rest.size()));
+    }
+    const ControlPoints::Rules rules = ControlPoints::mainWindowRules();
+    const SpinValue *controls[] = {&rules.zoom2, &rules.compression, &rules.angle, &rules.xMove,
+                                   &rules.yMove};
+    Extended read[5];
+    for (int i = 0; i < 5; ++i) {
+        QString text = rest[2 + i].trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value)) {
+            return usageError(program, QStringLiteral("%1 „%2“ ist keine Zahl.")
+                                           .arg(QLatin1String(kNames[i]), rest[2 + i]));
+        }
+        const SpinValue &c = *controls[i];
+        if (c.hasRange() && (value < double(c.minValue) || value > double(c.maxValue))) {
+            return usageError(program, QStringLiteral("%1 muss zwischen %2 und %3 liegen.")
+                                           .arg(QLatin1String(kNames[i]))
+                                           .arg(double(c.minValue))
+                                           .arg(double(c.maxValue)));
+        }
+        read[i] = ControlPoints::held(c, Extended(value));
+    }
+    Outcome o;
+    o.action = Outcome::Refine;
+    o.files = rest.mid(0, 2);
+    o.start = {read[0], read[1], read[2], read[3], read[4]};
+    return o;
+}
+
 } // namespace
 
 QString versionNumber()
@@ -119,6 +173,8 @@ QString versionText()
 Outcome parse(const QStringList &arguments)
 {
     const QString program = programName(arguments);
+    if (arguments.size() > 1 && arguments[1] == QStringLiteral("--refine"))
+        return parseRefine(program, arguments.mid(2));
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     const QCommandLineOption help(kHelp.names, kHelp.description);

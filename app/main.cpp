@@ -38,7 +38,7 @@ bool mayHoldToolkitOptions(const QStringList &arguments)
 bool asksToAlign(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i) {
-        if (arguments[i] == QStringLiteral("--align") ||
+        if (arguments[i] == QStringLiteral("--align") || arguments[i] == QStringLiteral("--refine") ||
             arguments[i] == QStringLiteral("--ohne-rotation") ||
             arguments[i] == QStringLiteral("--mit-stauchung"))
             return true;
@@ -68,6 +68,10 @@ int main(int argc, char *argv[])
     if (early.action == CommandLine::Outcome::Align) {
         QCoreApplication core(argc, argv);
         return printAndEnd(AlignCommand::run(early));
+    }
+    if (early.action == CommandLine::Outcome::Refine) {
+        QCoreApplication core(argc, argv);
+        return printAndEnd(AlignCommand::refine(early));
     }
 
     // The application takes the toolkit's own options (-style, -platform, ...) out of the

@@ -133,6 +133,31 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              0,
              "--align [--ohne-rotation | --mit-stauchung] BILD1 BILD2"},
+        Case{"RefineWithTooFewValues",
+             {"motivo", "--refine", "a.png", "b.png", "110", "100", "0"},
+             Outcome::Exit,
+             {},
+             2,
+             "--refine braucht BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE; genannt sind 5 "
+             "Angaben."},
+        Case{"RefineWithAWord",
+             {"motivo", "--refine", "a.png", "b.png", "110", "100", "links", "0", "0"},
+             Outcome::Exit,
+             {},
+             2,
+             "WINKEL „links“ ist keine Zahl."},
+        Case{"RefineWithInfinity",
+             {"motivo", "--refine", "a.png", "b.png", "inf", "100", "0", "0", "0"},
+             Outcome::Exit,
+             {},
+             2,
+             "ZOOMED2 „inf“ ist keine Zahl."},
+        Case{"RefineBeyondAControlsRange",
+             {"motivo", "--refine", "a.png", "b.png", "110", "100", "0", "1e12", "0"},
+             Outcome::Exit,
+             {},
+             2,
+             "XMOVE muss zwischen"},
         Case{"ValueGivenToAFlag",
              {"motivo", "--help=ja"},
              Outcome::Exit,
@@ -181,6 +206,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 Model::RotationCompression}),
     [](const ::testing::TestParamInfo<AlignCase> &info) { return std::string(info.param.name); });
 
+// Negative shifts and angles are values, not options; a decimal comma reads too; the values
+// are held as the controls hold them.
+TEST(CommandLine, RefineReadsThePicturesAndTheStartValues)
+{
+    const Outcome o = CommandLine::parse(
+        {"motivo", "--refine", "-a.jpg", "b.jpg", "110,555", "100", "-4.05", "-70", "-69.6"});
+    ASSERT_EQ(o.action, Outcome::Refine) << o.text.toStdString();
+    EXPECT_EQ(o.files, QStringList({"-a.jpg", "b.jpg"}));
+    const ControlPoints::Rules rules = ControlPoints::mainWindowRules();
+    EXPECT_EQ(o.start.zoom2, ControlPoints::held(rules.zoom2, Extended(110.555)));
+    EXPECT_EQ(o.start.compression, 100);
+    EXPECT_EQ(o.start.angle, ControlPoints::held(rules.angle, Extended(-4.05)));
+    EXPECT_EQ(o.start.xMove, -70);
+    EXPECT_EQ(o.start.yMove, -70);
+}
+
 TEST(CommandLine, VersionPrintsOneLineOnly)
 {
     EXPECT_EQ(CommandLine::parse({"motivo", "--version"}).text, kVersionLine);
@@ -200,7 +241,9 @@ TEST(CommandLine, HelpDescribesTheProgramItsOptionsAndArguments)
           "  BILD1          Bild 1, die Grundlage.",
           "  --align        Richtet Bild 2 ohne Fenster auf Bild 1 aus (siehe unten).",
           "  --ohne-rotation", "                 Mit --align: ohne Drehung, mit Stauchung Y.",
-          "  motivo --align [--ohne-rotation | --mit-stauchung] BILD1 BILD2"}) {
+          "  motivo --align [--ohne-rotation | --mit-stauchung] BILD1 BILD2",
+          "  --refine       Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).",
+          "  motivo --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     }
     EXPECT_TRUE(text.contains("bild1.jpg und bild2.jpg"));

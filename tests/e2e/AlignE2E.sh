@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End to end: `motivo --align` without any display. The two example pictures give one JSON
+# End to end: `motivo --align` and `motivo --refine` without any display. The two example pictures give one JSON
 # object with the overlay of the second shot (90 % of the size, turned 4 degrees); unrelated
 # pictures end with code 1; a wrong call or a picture that cannot be read with code 2.
 #   AlignE2E.sh MOTIVO EXAMPLES_DIR OUTPUT_DIR
@@ -59,13 +59,31 @@ run --align "$EXAMPLES/bild1.jpg" "$work/clouds.jpg"
 grep -q "Keine übereinstimmenden Punkte gefunden." "$work/err.txt" ||
     fail "unrelated pictures said: $(cat "$work/err.txt")"
 
+# Fine alignment from values a little off the examples' overlay (111.11 %, -3.98 degrees,
+# -70/-70): back to it within a pixel.
+run --refine "$EXAMPLES/bild1.jpg" "$EXAMPLES/bild2.jpg" 108 100 -2.5 -60 -80
+[ "$code" = 0 ] || fail "--refine ended with $code: $(cat "$work/err.txt")"
+grep -q '^{.*}$' "$work/out.txt" || fail "--refine: not a JSON object: $(cat "$work/out.txt")"
+cp "$work/out.txt" "$OUT/refine-examples.json"
+within "$(field Zoomed2)" 110.8 111.4 || fail "--refine: Zoomed2 $(field Zoomed2)"
+within "$(field WinkelEd)" -4.1 -3.85 || fail "--refine: WinkelEd $(field WinkelEd)"
+within "$(field XmoveEd)" -71 -69 || fail "--refine: XmoveEd $(field XmoveEd)"
+within "$(field YMoveEd)" -71 -69 || fail "--refine: YMoveEd $(field YMoveEd)"
+within "$(field rms)" 0 0.5 || fail "--refine: rms $(field rms)"
+run --refine "$EXAMPLES/bild1.jpg" "$work/clouds.jpg" 100 100 0 0 0
+[ "$code" = 1 ] || fail "--refine on unrelated pictures ended with $code"
+grep -q "Versatz nicht messbar" "$work/err.txt" || fail "--refine said: $(cat "$work/err.txt")"
+
 # Wrong calls and pictures that cannot be read.
 printf 'kein Bild' >"$work/text.jpg"
 for call in "--align $EXAMPLES/bild1.jpg" \
     "--align --ohne-rotation --mit-stauchung $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg" \
     "--mit-stauchung $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg" \
     "--align $EXAMPLES/bild1.jpg $work/text.jpg" \
-    "--align $work/fehlt.jpg $EXAMPLES/bild2.jpg"; do
+    "--align $work/fehlt.jpg $EXAMPLES/bild2.jpg" \
+    "--refine $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg 110 100 -4" \
+    "--refine $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg 110 100 -4 x -70" \
+    "--refine $work/fehlt.jpg $EXAMPLES/bild2.jpg 110 100 -4 -70 -70"; do
     # shellcheck disable=SC2086
     run $call
     [ "$code" = 2 ] || fail "'$call' ended with $code, not 2"

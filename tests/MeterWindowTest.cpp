@@ -1,0 +1,147 @@
+// The misalignment meter and the fine alignment in the main window: the readout's second
+// line, what does not change the figure, Ctrl+E from a focused number field as one undo
+// step, and the message when there is nothing to measure.
+#include "AlignmentPairs.h"
+#include "MainWindowFixture.h"
+#include "PaintBox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace {
+
+using ControlPoints::Values;
+
+// Picture 2 is picture 1's scene at 100 %, turned 0°, centred on picture 1.
+class MeterInTheMainWindow : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        static const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(1000, 800), 21);
+        AlignmentPairs::Recipe recipe;
+        recipe.origin = cv::Point(150, 150);
+        recipe.size1 = {640, 480};
+        recipe.size2 = {560, 420};
+        Values v;
+        recipe.truth = AlignmentPairs::centredAt(v, recipe.size2, 320, 240);
+        recipe.gain = 0.9;
+        recipe.offset = 10;
+        Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
+        ASSERT_TRUE(made.ok());
+        truth = recipe.truth;
+        save(made->picture1, "bild1.jpg");
+        save(made->picture2, "bild2.jpg");
+        start();
+        MainForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        MainForm->zoomed->setValue(100);
+        MainForm->TransEd->setValue(50);
+    }
+
+    void save(const Picture &picture, const char *name)
+    {
+        const Raster::PixelView v = picture.view();
+        QImage image(v.width, v.height, QImage::Format_BGR888);
+        for (int y = 0; y < v.height; ++y)
+            std::memcpy(image.scanLine(y), v.topRow(y), std::size_t(v.width) * 3);
+        ASSERT_TRUE(image.save(dir.filePath(name), "JPEG", 95));
+    }
+
+    void place(const Values &v)
+    {
+        MainForm->Zoomed2->setValue(v.zoom2);
+        MainForm->StauchYEd->setValue(v.compression);
+        MainForm->WinkelEd->setValue(v.angle);
+        MainForm->XmoveEd->setValue(v.xMove);
+        MainForm->YMoveEd->setValue(v.yMove);
+        MainForm->history.reset(MainForm->parameterState());
+    }
+
+    Values shown() const
+    {
+        return {MainForm->Zoomed2->value(), MainForm->StauchYEd->value(),
+                MainForm->WinkelEd->value(), MainForm->XmoveEd->value(),
+                MainForm->YMoveEd->value()};
+    }
+
+    QString measureLine() const { return MainForm->InfoLabel->text().section('\n', 1); }
+
+    Values off(double dx, double dy, double turn = 0, double zoom = 1) const
+    {
+        Values v = truth;
+        v.xMove += Extended(dx);
+        v.yMove += Extended(dy);
+        v.angle += Extended(turn);
+        v.zoom2 *= Extended(zoom);
+        return v;
+    }
+
+    Values truth;
+};
+
+TEST_F(MeterInTheMainWindow, TheSecondLineReadsWhatIsLeftAndNotTheComposedView)
+{
+    place(off(3, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz x"), 15000);
+    EXPECT_EQ(measureLine(), QString::fromUtf8("Versatz x +3,0 px, y +2,0 px \u00b7 Drehung "
+                                               "+0,00\u00b0 \u00b7 Ma\u00dfstab 100,0 %"));
+    EXPECT_FALSE(MainForm->InfoLabel->toolTip().isEmpty());
+    const QString figure = measureLine();
+
+    // Neither the mode, the transparency nor a blink is a new view to measure.
+    MainForm->setCompareMode(Overlay::CompareMode::Difference);
+    MainForm->TransEd->setValue(20);
+    MainForm->EinAusblendenCheck->setChecked(true);
+    QTest::qWait(500);
+    MainForm->EinAusblendenCheck->setChecked(false);
+    EXPECT_EQ(measureLine(), figure);
+    EXPECT_FALSE(MainForm->meter->busy());
+
+    // Moving picture 2 is: the line says so at once and then gives the new figure.
+    MainForm->XmoveEd->setValue(MainForm->XmoveEd->value() - 3);
+    EXPECT_EQ(measureLine(), QString::fromUtf8("Versatz wird gemessen \u2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz x +0,0 px, y +2,0 px"), 15000);
+}
+
+TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
+{
+    place(off(6, -5, 0.8, 1.02));
+    const Values start = shown();
+    MainForm->XmoveEd->setFocus();
+    QTest::keyClick(MainForm->XmoveEd->lineEdit(), Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MainForm->XmoveEd->value() == truth.xMove && MainForm->YMoveEd->value() == truth.yMove,
+        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meter->busy(), 20000);
+    EXPECT_NEAR(double(MainForm->Zoomed2->value()), 100, 0.05);
+    EXPECT_NEAR(double(MainForm->WinkelEd->value()), 0, 0.03);
+    EXPECT_EQ(MainForm->StauchYEd->value(), 100);
+    EXPECT_TRUE(messages.isEmpty()) << texts().join('\n').toStdString();
+    // The meter then reads under half a pixel.
+    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz x"), 15000);
+    EXPECT_TRUE(measureLine().contains(QRegularExpression(
+        QString::fromUtf8("^Versatz x [+\u2212]0,[0-4] px, y [+\u2212]0,[0-4] px"))))
+        << measureLine().toStdString();
+
+    QTest::keyClick(MainForm->XmoveEd->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(), start) << "the whole fine alignment is one step";
+}
+
+TEST_F(MeterInTheMainWindow, CtrlEWithoutOverlapSaysSoAndChangesNothing)
+{
+    const Values apart = off(5000, 0);
+    place(apart);
+    MainForm->PaintBox1->setFocus();
+    QTest::keyClick(MainForm->PaintBox1, Qt::Key_E, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 15000);
+    EXPECT_TRUE(messages.first().text.startsWith("Feinabgleich nicht möglich"))
+        << messages.first().text.toStdString();
+    EXPECT_EQ(shown(), apart);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
