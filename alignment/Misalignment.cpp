@@ -35,8 +35,11 @@ constexpr int kMargin = 8;
 constexpr int kSitesX = 8, kSitesY = 6, kMostPatches = 24;
 constexpr double kLeastStructure = 4;
 // ECC stops when its correlation grows by less than this a step: small, because a stop
-// before the correlation's top leaves the result near its start.
+// before the correlation's top leaves the result near its start. Its steps are bounded
+// instead: the whole-view grid needs only to bring each patch within its margin, unless it
+// is the only measure (a view of full-size pixels); a patch's shift settles quickly.
 constexpr double kSettled = 1e-9;
+constexpr int kCoarseSteps = 15, kCoarseOnlySteps = 40, kPatchSteps = 30;
 // Correlations below this are not the same content.
 constexpr double kLeastCorrelation = 0.5;
 // A remaining turn or scale beyond these is no remaining misalignment but another picture.
@@ -224,8 +227,9 @@ Result<Coarse> measureCoarse(const GreyLevels &picture1, const GreyLevels &pictu
     try {
         coarse.correlation = cv::findTransformECC(
             grey1, grey2, w, cv::MOTION_AFFINE,
-            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 60, kSettled), mask,
-            3);
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS,
+                             step > 1 ? kCoarseSteps : kCoarseOnlySteps, kSettled),
+            mask, 3);
     } catch (const cv::Exception &) {
         return notMeasurable();
     }
@@ -307,7 +311,8 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
         try {
             correlation = cv::findTransformECC(
                 template1, drawn2, w, cv::MOTION_TRANSLATION,
-                cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, kSettled),
+                cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kPatchSteps,
+                                 kSettled),
                 cv::noArray(), 3);
         } catch (const cv::Exception &) {
             continue;

@@ -2,12 +2,20 @@
 
 #include "GreyLevels.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace Misalignment {
 
 namespace {
 
 // The view counts as settled after this long without a render.
 constexpr int kSettleMs = 150;
+// The thread's niceness: a keystroke's render and its helper thread come first.
+constexpr int kNiceness = 10;
 
 } // namespace
 
@@ -109,6 +117,9 @@ void MisalignmentMeter::submit(Job job)
 
 void MisalignmentMeter::work()
 {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kNiceness);
+#endif
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_quit || m_pending; });
