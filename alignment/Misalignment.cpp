@@ -459,25 +459,49 @@ Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &pictur
     return m;
 }
 
+namespace {
+
+QString signedNumber(double v, int decimals)
+{
+    QLocale german(QLocale::German);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double unit = std::pow(10.0, decimals);
+    double r = std::round(v * unit) / unit;
+    if (r == 0)
+        r = 0; // no "−0,0"
+    return (r < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) +
+           german.toString(std::abs(r), 'f', decimals);
+}
+
+QString scaleNumber(double percent)
+{
+    QLocale german(QLocale::German);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(percent, 'f', 1);
+}
+
+} // namespace
+
 QString text(const Result<Measurement> &measurement)
 {
     if (!measurement)
         return measurement.error().isEmpty() ? notMeasurableText() : measurement.error();
-    QLocale german(QLocale::German);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
-    const auto signedText = [&](double v, int decimals) {
-        const double unit = std::pow(10.0, decimals);
-        double r = std::round(v * unit) / unit;
-        if (r == 0)
-            r = 0; // no "−0,0"
-        return (r < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) +
-               german.toString(std::abs(r), 'f', decimals);
-    };
     const Measurement &m = measurement.value();
     return QStringLiteral(
                "Versatz x %1 px, y %2 px \u00b7 Drehung %3\u00b0 \u00b7 Ma\u00dfstab %4 %")
-        .arg(signedText(m.shiftX, 1), signedText(m.shiftY, 1), signedText(m.angle, 2),
-             german.toString(m.scale, 'f', 1));
+        .arg(signedNumber(m.shiftX, 1), signedNumber(m.shiftY, 1), signedNumber(m.angle, 2),
+             scaleNumber(m.scale));
+}
+
+QString shortText(const Result<Measurement> &measurement)
+{
+    if (!measurement)
+        return text(measurement);
+    const Measurement &m = measurement.value();
+    const auto shift = [](double v) { return signedNumber(v, std::abs(v) < 9.95 ? 1 : 0); };
+    return QStringLiteral("Versatz %1 | %2 px \u00b7 %3\u00b0 \u00b7 %4 %")
+        .arg(shift(m.shiftX), shift(m.shiftY),
+             signedNumber(m.angle, std::abs(m.angle) < 9.995 ? 2 : 1), scaleNumber(m.scale));
 }
 
 } // namespace Misalignment

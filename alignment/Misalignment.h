@@ -64,5 +64,8 @@ Map inverted(const Map &map);
 
 // "Versatz x +0,4 px, y −1,2 px · Drehung +0,05° · Maßstab 100,2 %", or the failure's text.
 QString text(const Result<Measurement> &measurement);
+// The same for the readout's narrow line: "Versatz +0,4 | −1,2 px · +0,05° · 100,2 %", with
+// whole pixels from 10 on and a tenth of a degree from 10° on.
+QString shortText(const Result<Measurement> &measurement);
 
 } // namespace Misalignment

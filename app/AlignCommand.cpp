@@ -1,7 +1,7 @@
 #include "AlignCommand.h"
 
-#include "Picture.h"
 #include "FineAlignment.h"
+#include "Picture.h"
 #include "PointSearch.h"
 
 #include <QJsonDocument>
@@ -24,7 +24,8 @@ CommandLine::Outcome ending(int code, const QString &text)
 }
 
 // Both pictures of `request`, or the outcome that tells which one cannot be loaded.
-std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request, Picture (&pictures)[2])
+std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request,
+                                         Picture (&pictures)[2])
 {
     for (int i = 0; i < 2; ++i) {
         Result<Picture> loaded = loadPicture(request.files.value(i));

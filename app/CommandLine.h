@@ -1,6 +1,7 @@
 // The program's command line: the start pictures to load, two pictures to align without
-// a window or to align finely from given values, or a text to print and a code to end with. Reading it needs no display and no
-// application object, so that --help, --version, --align and --refine work anywhere.
+// a window or to align finely from given values, or a text to print and a code to end with. Reading
+// it needs no display and no application object, so that --help, --version, --align and --refine
+// work anywhere.
 #pragma once
 
 #include "ControlPoints.h"

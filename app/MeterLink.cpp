@@ -21,11 +21,14 @@ void TMainForm::createMeter()
             [this] { showMeasureLine(QStringLiteral("Versatz wird gemessen \u2026")); });
     connect(meter.get(), &Misalignment::MisalignmentMeter::measured, this,
             [this](const Result<Misalignment::Measurement> &m) {
-                showMeasureLine(Misalignment::text(m));
+                showMeasureLine(Misalignment::shortText(m));
+                // The line is narrow: the figure in words and how sure it is.
                 InfoLabel->setToolTip(
-                    m ? QStringLiteral("Sicherheit der Messung: %1 % (%2 Stellen verglichen)")
-                            .arg(qRound(m->confidence * 100))
-                            .arg(m->places)
+                    m ? Misalignment::text(m) +
+                            QStringLiteral("\nSicherheit der Messung: %1 % (%2 Stellen "
+                                           "verglichen)")
+                                .arg(qRound(m->confidence * 100))
+                                .arg(m->places)
                       : QString());
             });
     connect(

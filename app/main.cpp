@@ -38,7 +38,8 @@ bool mayHoldToolkitOptions(const QStringList &arguments)
 bool asksToAlign(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i) {
-        if (arguments[i] == QStringLiteral("--align") || arguments[i] == QStringLiteral("--refine") ||
+        if (arguments[i] == QStringLiteral("--align") ||
+            arguments[i] == QStringLiteral("--refine") ||
             arguments[i] == QStringLiteral("--ohne-rotation") ||
             arguments[i] == QStringLiteral("--mit-stauchung"))
             return true;

@@ -125,7 +125,12 @@ void keystrokeRender(benchmark::State &state)
     }
     Windows::destroy();
 }
-BENCHMARK(keystrokeRender)->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(keystrokeRender)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

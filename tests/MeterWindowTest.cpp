@@ -6,6 +6,7 @@
 #include "PaintBox.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -86,10 +87,19 @@ protected:
 TEST_F(MeterInTheMainWindow, TheSecondLineReadsWhatIsLeftAndNotTheComposedView)
 {
     place(off(3, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz x"), 15000);
-    EXPECT_EQ(measureLine(), QString::fromUtf8("Versatz x +3,0 px, y +2,0 px \u00b7 Drehung "
-                                               "+0,00\u00b0 \u00b7 Ma\u00dfstab 100,0 %"));
-    EXPECT_FALSE(MainForm->InfoLabel->toolTip().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        measureLine().startsWith("Versatz ") && !measureLine().contains("gemessen"), 15000);
+    EXPECT_EQ(measureLine(),
+              QString::fromUtf8("Versatz +3,0 | +2,0 px \u00b7 +0,00\u00b0 \u00b7 100,0 %"));
+    EXPECT_TRUE(MainForm->InfoLabel->toolTip().startsWith(QString::fromUtf8(
+        "Versatz x +3,0 px, y +2,0 px \u00b7 Drehung +0,00\u00b0 \u00b7 Ma\u00dfstab 100,0 %\n"
+        "Sicherheit der Messung: ")))
+        << MainForm->InfoLabel->toolTip().toStdString();
+    // The line fits the label, up to shifts of 10 pixels and turns of 10°.
+    const QFontMetrics metrics(MainForm->InfoLabel->font());
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(
+                  "Versatz \u22129,9 | \u22129,9 px \u00b7 \u22129,99\u00b0 \u00b7 123,4 %")),
+              MainForm->InfoLabel->width());
     const QString figure = measureLine();
 
     // Neither the mode, the transparency nor a blink is a new view to measure.
@@ -104,7 +114,7 @@ TEST_F(MeterInTheMainWindow, TheSecondLineReadsWhatIsLeftAndNotTheComposedView)
     // Moving picture 2 is: the line says so at once and then gives the new figure.
     MainForm->XmoveEd->setValue(MainForm->XmoveEd->value() - 3);
     EXPECT_EQ(measureLine(), QString::fromUtf8("Versatz wird gemessen \u2026"));
-    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz x +0,0 px, y +2,0 px"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz +0,0 | +2,0 px"), 15000);
 }
 
 TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
@@ -113,18 +123,19 @@ TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
     const Values start = shown();
     MainForm->XmoveEd->setFocus();
     QTest::keyClick(MainForm->XmoveEd->lineEdit(), Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        MainForm->XmoveEd->value() == truth.xMove && MainForm->YMoveEd->value() == truth.yMove,
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(MainForm->XmoveEd->value() == truth.xMove &&
+                                 MainForm->YMoveEd->value() == truth.yMove,
+                             20000);
     QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meter->busy(), 20000);
     EXPECT_NEAR(double(MainForm->Zoomed2->value()), 100, 0.05);
     EXPECT_NEAR(double(MainForm->WinkelEd->value()), 0, 0.03);
     EXPECT_EQ(MainForm->StauchYEd->value(), 100);
     EXPECT_TRUE(messages.isEmpty()) << texts().join('\n').toStdString();
     // The meter then reads under half a pixel.
-    QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz x"), 15000);
-    EXPECT_TRUE(measureLine().contains(QRegularExpression(
-        QString::fromUtf8("^Versatz x [+\u2212]0,[0-4] px, y [+\u2212]0,[0-4] px"))))
+    QTRY_VERIFY_WITH_TIMEOUT(
+        measureLine().startsWith("Versatz ") && !measureLine().contains("gemessen"), 15000);
+    EXPECT_TRUE(measureLine().contains(
+        QRegularExpression(QString::fromUtf8("^Versatz [+\u2212]0,[0-4] \\| [+\u2212]0,[0-4] px"))))
         << measureLine().toStdString();
 
     QTest::keyClick(MainForm->XmoveEd->lineEdit(), Qt::Key_Z, Qt::ControlModifier);

@@ -134,8 +134,8 @@ TEST(OverlayGeometry, HugeTypedValuesSaturateInsteadOfOverflowing)
 
 TEST_F(OverlayRender, Picture1LiesWhereTheZoomAndScrollBarsPutIt)
 {
-    const Picture one = TestPictures::painted(5, 5,
-                [](int x, int y) { return x == 0 && y == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); });
+    const Picture one = TestPictures::painted(
+        5, 5, [](int x, int y) { return x == 0 && y == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); });
     Params p = view(20, 20);
     p.Z = 50;
     p.T = 100; // picture 2 invisible
@@ -349,7 +349,8 @@ TEST_F(SavedPictures, AFailedSaveKeepsTheOldFileAndSaysWhy)
     old.write("old contents");
     old.close();
 
-    const Status missingFolder = PictureFile::save(composed(), dir.filePath("missing/folder/x.png"));
+    const Status missingFolder =
+        PictureFile::save(composed(), dir.filePath("missing/folder/x.png"));
     EXPECT_FALSE(missingFolder.ok());
     EXPECT_FALSE(missingFolder.error().isEmpty());
     const Status unknownFormat = PictureFile::save(composed(), dir.filePath("picture.xyz"));

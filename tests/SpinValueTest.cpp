@@ -56,9 +56,9 @@ TEST(SpinValue, DecimalTextIsReadWithTheFullExtendedPrecision)
         QString text;
         Extended want;
     } cases[] = {
-        {german, "12,35", 12.35L}, {english, "12.35", 12.35L}, {german, "0,35", 0.35L},
-        {german, "1,15", 1.15L},   {german, "-1,15", -1.15L},  {english, "+1.15", 1.15L},
-        {english, "1.15e2", 115}, {german, "1,15E-1", 0.115L},
+        {german, "12,35", 12.35L}, {english, "12.35", 12.35L},  {german, "0,35", 0.35L},
+        {german, "1,15", 1.15L},   {german, "-1,15", -1.15L},   {english, "+1.15", 1.15L},
+        {english, "1.15e2", 115},  {german, "1,15E-1", 0.115L},
     };
     for (const auto &c : cases) {
         const Extended got = decimal(0, 0).read(c.text, c.locale);
