@@ -82,8 +82,11 @@ bool MisalignmentMeter::viewDrawn(const View &view)
         return false;
     dropWork();
     m_view = view;
-    if (view.picture1 && view.picture2 && !view.picture1->isNull() && !view.picture2->isNull())
-        m_settle.start();
+    if (!view.picture1 || !view.picture2 || view.picture1->isNull() || view.picture2->isNull()) {
+        emit measured(Failure{notMeasurableText()});
+        return false;
+    }
+    m_settle.start();
     return true;
 }
 

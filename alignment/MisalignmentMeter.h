@@ -44,7 +44,8 @@ public:
 
     // The view was drawn. A view other than the last drops the work under way and is
     // measured once no other view came for settleInterval(); the same view again (a blink,
-    // a changed transparency) changes nothing. Whether the view was another.
+    // a changed transparency) changes nothing. Whether a measurement is now to come; without
+    // both pictures, measured() says at once that there is nothing to measure.
     bool viewDrawn(const View &view);
     // Fine alignment from `view`, reported by refined() unless another view comes first.
     void refine(const View &view, const ControlPoints::Rules &rules);

@@ -187,6 +187,17 @@ TEST_F(MeterThread, GoingAwayInTheMiddleOfAMeasurementCancelsIt)
     SUCCEED();
 }
 
+TEST_F(MeterThread, WithoutBothPicturesThereIsNothingToMeasure)
+{
+    MisalignmentMeter meter;
+    Heard heard(meter);
+    picture2 = Picture();
+    EXPECT_FALSE(meter.viewDrawn(view(1)));
+    ASSERT_EQ(heard.measured.size(), 1u);
+    EXPECT_EQ(heard.measured.at(0).error(), QStringLiteral("Versatz nicht messbar"));
+    EXPECT_FALSE(meter.busy());
+}
+
 // The real measurement on the thread, on pictures too flat to measure.
 TEST_F(MeterThread, FlatPicturesAreReportedAsNotMeasurable)
 {
