@@ -32,14 +32,14 @@ constexpr double kFlat = 2;
 // mean outer product, in (grey levels per pixel)².
 constexpr int kPatch = 64;
 constexpr int kMargin = 8;
-constexpr int kSitesX = 8, kSitesY = 6, kMostPatches = 24;
-constexpr double kLeastStructure = 4;
+constexpr int kSitesX = 10, kSitesY = 7, kMostPatches = 24, kMostPatchesOnTheWay = 12;
+constexpr double kLeastStructure = 0.5;
 // ECC stops when its correlation grows by less than this a step: small, because a stop
 // before the correlation's top leaves the result near its start. Its steps are bounded
 // instead: the whole-view grid needs only to bring each patch within its margin, unless it
 // is the only measure (a view of full-size pixels); a patch's shift settles quickly.
 constexpr double kSettled = 1e-9;
-constexpr int kCoarseSteps = 15, kCoarseOnlySteps = 40, kPatchSteps = 30;
+constexpr int kCoarseSteps = 15, kCoarseOnlySteps = 40, kPatchSteps = 8;
 // Correlations below this are not the same content.
 constexpr double kLeastCorrelation = 0.5;
 // A remaining turn or scale beyond these is no remaining misalignment but another picture.
@@ -263,49 +263,55 @@ struct Fine {
     int places = 0, tried = 0;
 };
 
-// Patches of picture 1 at full size, each found in picture 2 as drawn by the coarse
-// result; the similarity that carries them is the fine result.
+// Patches of picture 1 at `level` (pixels 2^level pixels wide), each found in picture 2 as
+// drawn by the result so far; the similarity that carries them is the better result. At
+// level 0 the patches are at full size.
 Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
                          const Map &fromPicture1To2, const Region &region, const Map &coarse,
-                         const std::atomic_bool *cancel)
+                         int level, int mostPatches, const std::atomic_bool *cancel)
 {
-    const cv::Mat &full1 = picture1.level(0);
+    const cv::Mat &grey1 = picture1.level(level);
+    const double f = std::ldexp(1.0, level);
+    // The region in the level's pixels.
+    const Region in{region.left / f, region.top / f, region.right / f, region.bottom / f};
     const int reach = kPatch + 2 * kMargin;
+    // A patch's samples (OpenCV's frame) in picture 1's pixels, margin included.
+    const auto frameOf = [&](const cv::Rect &patch) {
+        return Map{{f, 0, (patch.x - kMargin + 0.5) * f, 0, f, (patch.y - kMargin + 0.5) * f}};
+    };
     std::vector<Site> sites;
     for (int sy = 0; sy < kSitesY; ++sy) {
         for (int sx = 0; sx < kSitesX; ++sx) {
-            const double cx = region.left + kMargin + kPatch / 2.0 +
-                              (region.width() - reach) * (sx + 0.5) / kSitesX;
-            const double cy = region.top + kMargin + kPatch / 2.0 +
-                              (region.height() - reach) * (sy + 0.5) / kSitesY;
+            const double cx =
+                in.left + kMargin + kPatch / 2.0 + (in.width() - reach) * (sx + 0.5) / kSitesX;
+            const double cy =
+                in.top + kMargin + kPatch / 2.0 + (in.height() - reach) * (sy + 0.5) / kSitesY;
             const cv::Rect patch(int(std::floor(cx - kPatch / 2.0)),
                                  int(std::floor(cy - kPatch / 2.0)), kPatch, kPatch);
-            if ((patch & cv::Rect(0, 0, full1.cols, full1.rows)) != patch)
+            if ((patch & cv::Rect(0, 0, grey1.cols, grey1.rows)) != patch)
                 continue;
-            const Map frame{{1, 0, patch.x - kMargin + 0.5, 0, 1, patch.y - kMargin + 0.5}};
-            if (!coversPicture(compose(fromPicture1To2, compose(coarse, frame)), {reach, reach},
-                               picture2.width(), picture2.height()))
+            if (!coversPicture(compose(fromPicture1To2, compose(coarse, frameOf(patch))),
+                               {reach, reach}, picture2.width(), picture2.height()))
                 continue;
-            const double structure = structureOf(full1(patch));
+            const double structure = structureOf(grey1(patch));
             if (structure >= kLeastStructure)
                 sites.push_back({patch, structure});
         }
     }
-    if (sites.size() > std::size_t(kMostPatches)) {
-        std::partial_sort(sites.begin(), sites.begin() + kMostPatches, sites.end(),
+    if (sites.size() > std::size_t(mostPatches)) {
+        std::partial_sort(sites.begin(), sites.begin() + mostPatches, sites.end(),
                           [](const Site &a, const Site &b) { return a.structure > b.structure; });
-        sites.resize(kMostPatches);
+        sites.resize(std::size_t(mostPatches));
     }
 
     std::vector<PointF> from, to;
     for (const Site &site : sites) {
         if (cancelled(cancel))
             return dropped();
-        const Map frame{{1, 0, site.patch.x - kMargin + 0.5, 0, 1, site.patch.y - kMargin + 0.5}};
-        const cv::Mat drawn2 =
-            sampled(picture2, compose(fromPicture1To2, compose(coarse, frame)), {reach, reach});
+        const cv::Mat drawn2 = sampled(
+            picture2, compose(fromPicture1To2, compose(coarse, frameOf(site.patch))), {reach, reach});
         cv::Mat template1;
-        full1(site.patch).convertTo(template1, CV_32F);
+        grey1(site.patch).convertTo(template1, CV_32F);
         cv::Matx23f w(1, 0, kMargin, 0, 1, kMargin);
         double correlation = 0;
         try {
@@ -320,9 +326,9 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
         const double dx = w(0, 2) - kMargin, dy = w(1, 2) - kMargin;
         if (!(correlation >= kLeastCorrelation) || std::hypot(dx, dy) > kMargin - 1)
             continue;
-        const PointF centre{site.patch.x + kPatch / 2.0, site.patch.y + kPatch / 2.0};
+        const PointF centre{(site.patch.x + kPatch / 2.0) * f, (site.patch.y + kPatch / 2.0) * f};
         from.push_back(centre);
-        to.push_back(coarse({centre.x + dx, centre.y + dy}));
+        to.push_back(coarse({centre.x + dx * f, centre.y + dy * f}));
     }
 
     Fine fine;
@@ -339,7 +345,7 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
     }
     std::vector<double> sorted = errors;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double limit = std::max(0.25, 3 * sorted[sorted.size() / 2]);
+    const double limit = std::max(0.25 * f, 3 * sorted[sorted.size() / 2]);
     std::vector<PointF> keptFrom, keptTo;
     for (std::size_t i = 0; i < errors.size(); ++i)
         if (errors[i] <= limit)
@@ -422,13 +428,27 @@ Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &pictur
     m.confidence = coarse->correlation;
     m.places = 1;
     if (coarse->step > 1) {
-        Result<Fine> fine =
-            measureFine(picture1, picture2, fromPicture1To2, overlap, coarse->drawnAt, cancel);
-        if (!fine)
-            return Failure{fine.error()};
-        m.drawnAt = fine->drawnAt;
-        m.places = fine->places;
-        m.confidence *= double(fine->places) / fine->tried;
+        // From the grid's samples down to full-size pixels: a round's patches find their
+        // place within their margin from a start off by a grid sample or two, or by a tenth
+        // of a pixel of a level up to 16 times coarser.
+        Map so = coarse->drawnAt;
+        int level = std::min(picture1.count() - 1,
+                             std::max(0, int(std::ceil(std::log2(coarse->step / 4)))));
+        for (;;) {
+            const Result<Fine> fine =
+                measureFine(picture1, picture2, fromPicture1To2, overlap, so, level,
+                            level == 0 ? kMostPatches : kMostPatchesOnTheWay, cancel);
+            if (!fine)
+                return Failure{fine.error()};
+            so = fine->drawnAt;
+            if (level == 0) {
+                m.places = fine->places;
+                m.confidence *= double(fine->places) / fine->tried;
+                break;
+            }
+            level = std::max(0, level - 4);
+        }
+        m.drawnAt = so;
     } else {
         m.drawnAt = nearestSimilarity(coarse->drawnAt, m.centre);
     }

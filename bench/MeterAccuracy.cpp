@@ -172,8 +172,8 @@ int main(int argc, char **argv)
 
     bool met = true;
     double worstMeter = 0, worstTurn = 0, worstAligned = 0, worstReading = 0;
-    std::printf("%-22s %-9s | %9s %9s | %8s %8s %8s %6s\n", "pair", "view", "meter px", "turn deg",
-                "aligned", "mean", "reads", "rounds");
+    std::printf("%-22s %-9s | %9s %9s %9s %9s | %8s %8s %8s %6s\n", "pair", "view", "largest",
+                "centre", "turn deg", "scale %", "aligned", "mean", "reads", "rounds");
     for (std::size_t ci = 0; ci < cases.size(); ++ci) {
         const Case &c = cases[ci];
         if (!only.empty() && only != c.name)
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
                                               {cx - hw, cy - hh, cx + hw, cy + hh}};
         const char *viewNames[] = {"fit", "1920x1080"};
         for (int vi = 0; vi < 2; ++vi) {
-            double meterError = 0, turnError = 0;
+            double meterError = 0, turnError = 0, centreError = 0, scaleError = 0;
             for (const Offset &o : offsets) {
                 Values placed = m.truth;
                 placed.xMove += Extended(o.dx);
@@ -221,11 +221,18 @@ int main(int argc, char **argv)
                         meterError = std::max(meterError, std::hypot(a.x - b.x, a.y - b.y));
                     }
                 }
+                const PointF ec = exact(r->centre);
+                centreError = std::max(centreError, std::hypot(ec.x - r->centre.x - r->shiftX,
+                                                               ec.y - r->centre.y - r->shiftY));
+                const double exactScale =
+                    100 * std::sqrt(std::abs(exact.m[0] * exact.m[4] - exact.m[1] * exact.m[3]));
+                scaleError = std::max(scaleError, std::abs(r->scale - exactScale));
                 const double exactTurn =
                     std::atan2(exact.m[1] - exact.m[3], exact.m[0] + exact.m[4]) * 180 / CV_PI;
                 turnError = std::max(turnError, std::abs(r->angle - exactTurn));
             }
-            std::printf("%-22s %-9s | %9.3f %9.4f |", c.name, viewNames[vi], meterError, turnError);
+            std::printf("%-22s %-9s | %9.3f %9.3f %9.4f %9.4f |", c.name, viewNames[vi],
+                        meterError, centreError, turnError, scaleError);
             worstMeter = std::max(worstMeter, meterError);
             worstTurn = std::max(worstTurn, turnError);
             if (meterError > 0.1 || turnError > 0.02)
