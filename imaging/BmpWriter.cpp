@@ -1,5 +1,7 @@
 #include "BmpWriter.h"
 
+#include "RowConvert.h"
+
 #include <QtEndian>
 
 #include <cstdint>
@@ -61,12 +63,9 @@ Status write(const QImage &source, QIODevice &device)
         for (int r = 0; r < rows; ++r) {
             std::uint8_t *out = block.data() + std::size_t(rowBytes) * std::size_t(r);
             if (direct) {
-                const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(first - r));
-                for (int x = 0; x < w; ++x, out += 3) {
-                    out[0] = std::uint8_t(qBlue(in[x]));
-                    out[1] = std::uint8_t(qGreen(in[x]));
-                    out[2] = std::uint8_t(qRed(in[x]));
-                }
+                Raster::rgb32ToBgr(
+                    reinterpret_cast<const std::uint32_t *>(image.constScanLine(first - r)), out,
+                    w);
             } else {
                 const std::uint8_t *in = image.constScanLine(first - r);
                 for (int x = 0; x < w; ++x, out += 3, in += 3) {

@@ -4,6 +4,7 @@
 #include "GdiPlusObjects.h"
 #include "Marks.h"
 #include "Numeric.h"
+#include "PageMemory.h"
 #include "PictureLevels.h"
 #include "RowRuns.h"
 
@@ -35,7 +36,7 @@ Status resize(QImage &bit, std::int64_t w, std::int64_t h)
         return tooLarge(w, h);
     if (bit.width() == w && bit.height() == h && bit.format() == QImage::Format_RGB32)
         return {};
-    bit = w > 0 && h > 0 ? QImage(int(w), int(h), QImage::Format_RGB32) : QImage();
+    bit = w > 0 && h > 0 ? PageMemory::image(int(w), int(h), QImage::Format_RGB32) : QImage();
     if (w > 0 && h > 0 && bit.isNull())
         return tooLarge(w, h);
     return {};
