@@ -94,8 +94,12 @@ void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW
         Raster::columnTable(part.cols, destW, srcX, srcW, DibWidth(pic), Bytes);
 
     // At one source column a destination column over the whole visible span (24 bits),
-    // a row is sent straight from the picture's memory: nothing to build.
-    const bool direct = Bytes == 3 && cols.contiguous && cols.first == 0 &&
+    // a row is sent straight from the picture's memory, nothing to build, when the
+    // picture's own header describes its rows as the transfer reads them.
+    const BITMAPINFOHEADER &header = pic.pmi->bmiHeader;
+    const bool plainHeader = header.biSize >= sizeof(BITMAPINFOHEADER) && header.biSize <= 124 &&
+                             header.biCompression == BI_RGB;
+    const bool direct = Bytes == 3 && plainHeader && cols.contiguous && cols.first == 0 &&
                         cols.last == spanW - 1 &&
                         pic.bytew == dibRowStride(DibWidth(pic), DibBitCount(pic));
     const std::int32_t directX = direct ? cols.offsets[0] / Bytes : 0;

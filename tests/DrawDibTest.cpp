@@ -388,6 +388,19 @@ TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
     }
 }
 
+// Rows drawn one to one go straight from the picture's memory under its own header; a
+// header the transfer does not read (here one naming an unknown version) must not cost
+// the picture its rows.
+TEST(RowTransferRoutines, OneToOneRowsUnderAnUnusualHeaderAreDrawnAllTheSame)
+{
+    DepthPicture pic(5, 3, 24);
+    pic.d.pmi->bmiHeader.biSize = 200;
+    Surface s(8, 6);
+    DrawDib(s.dc, 1, 2, 5, 3, pic.d, 0, 0, 5, 3, false, SRCCOPY);
+    expectDrawn(s, 1, 2, 5, 3,
+                [&](std::int64_t i, std::int64_t k) { return pic.colorAt(int(i), int(k)); });
+}
+
 TEST(RowTransferRoutines, RasterOperationPlaysNoPart)
 {
     DepthPicture pic(2, 2, 24);
