@@ -145,6 +145,21 @@ void BM_ExportBmp24Megapixel(benchmark::State &state)
 }
 BENCHMARK(BM_ExportBmp24Megapixel)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// The export's composite alone, rendered into a fresh bitmap as the export does.
+void BM_RenderExport24Megapixel(benchmark::State &state)
+{
+    const std::vector<Result<Picture>> loaded = loadPictures({photoPath(), photoPath(777)});
+    const Overlay::Params p = exportView(loaded[0].value(), loaded[1].value());
+    for (auto _ : state) {
+        QImage bit;
+        if (!Overlay::render(bit, Overlay::compute(p), loaded[0].value(), loaded[1].value(), false)
+                 .ok())
+            state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(bit.constBits());
+    }
+}
+BENCHMARK(BM_RenderExport24Megapixel)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
 // The same from file to file: both pictures loaded, the export rendered and written.
 void BM_ExportBmpFromFiles(benchmark::State &state)
 {

@@ -1,6 +1,13 @@
 #include "BmpWriter.h"
 
+#include "RowConvert.h"
+
+#include <QFileDevice>
 #include <QtEndian>
+
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +25,22 @@ void put32(std::uint8_t *at, std::uint32_t v)
 {
     qToLittleEndian<quint32>(quint32(v), at);
 }
+
+// Starts the disk's writing of bytes [from, to) of the file behind `device`, without
+// waiting for it: a save that ends by waiting for the disk (as a safe save's commit does)
+// then finds much of the file written while the rest was being converted.
+void startWriteback(QIODevice &device, qint64 from, qint64 to)
+{
+#ifdef __linux__
+    if (const auto *file = qobject_cast<QFileDevice *>(&device); file && file->handle() >= 0)
+        sync_file_range(file->handle(), from, to - from, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)device, (void)from, (void)to;
+#endif
+}
+
+// How much is written before its writeback is started.
+constexpr qint64 kWritebackBytes = qint64(8) << 20;
 
 } // namespace
 
@@ -56,17 +79,15 @@ Status write(const QImage &source, QIODevice &device)
     // Rows are gathered into blocks of about a megabyte, so that the device sees few writes.
     const int rowsPerBlock = int(std::max<std::int64_t>(1, (1 << 20) / rowBytes));
     std::vector<std::uint8_t> block(std::size_t(rowBytes) * std::size_t(rowsPerBlock), 0);
+    qint64 written = sizeof header, writtenBack = 0;
     for (int first = h - 1; first >= 0; first -= rowsPerBlock) {
         const int rows = std::min(rowsPerBlock, first + 1);
         for (int r = 0; r < rows; ++r) {
             std::uint8_t *out = block.data() + std::size_t(rowBytes) * std::size_t(r);
             if (direct) {
-                const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(first - r));
-                for (int x = 0; x < w; ++x, out += 3) {
-                    out[0] = std::uint8_t(qBlue(in[x]));
-                    out[1] = std::uint8_t(qGreen(in[x]));
-                    out[2] = std::uint8_t(qRed(in[x]));
-                }
+                Raster::rgb32ToBgr(
+                    reinterpret_cast<const std::uint32_t *>(image.constScanLine(first - r)), out,
+                    w);
             } else {
                 const std::uint8_t *in = image.constScanLine(first - r);
                 for (int x = 0; x < w; ++x, out += 3, in += 3) {
@@ -79,6 +100,11 @@ Status write(const QImage &source, QIODevice &device)
         const qint64 bytes = rowBytes * rows;
         if (device.write(reinterpret_cast<const char *>(block.data()), bytes) != bytes)
             return Failure{device.errorString()};
+        written += bytes;
+        if (written - writtenBack >= kWritebackBytes) {
+            startWriteback(device, writtenBack, written);
+            writtenBack = written;
+        }
     }
     return {};
 }

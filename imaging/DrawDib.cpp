@@ -47,7 +47,6 @@ std::int32_t tableEntriesToCopy(const dib &pic, std::int32_t wanted)
     return std::min<std::int32_t>(wanted, dibTableEntries(pic.pmi->bmiHeader));
 }
 
-
 // The clipped rectangles in the 32-bit values that the device takes.
 struct Placement {
     std::int32_t destX, destY, destW, destH, srcX, srcY, srcW, srcH;
@@ -94,6 +93,17 @@ void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW
     const Raster::ColumnTable cols =
         Raster::columnTable(part.cols, destW, srcX, srcW, DibWidth(pic), Bytes);
 
+    // At one source column a destination column over the whole visible span (24 bits),
+    // a row is sent straight from the picture's memory, nothing to build, when the
+    // picture's own header describes its rows as the transfer reads them.
+    const BITMAPINFOHEADER &header = pic.pmi->bmiHeader;
+    const bool plainHeader = header.biSize >= sizeof(BITMAPINFOHEADER) && header.biSize <= 124 &&
+                             header.biCompression == BI_RGB;
+    const bool direct = Bytes == 3 && plainHeader && cols.contiguous && cols.first == 0 &&
+                        cols.last == spanW - 1 &&
+                        pic.bytew == dibRowStride(DibWidth(pic), DibBitCount(pic));
+    const std::int32_t directX = direct ? cols.offsets[0] / Bytes : 0;
+
     // What the one-row image holds and what the row above shows: the byte offset of a
     // source row, kOutside for the zero row of rows outside the picture, or kNothing.
     constexpr std::int64_t kNothing = -1;
@@ -106,23 +116,28 @@ void drawRows(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW
         const std::int64_t srcRow = srcTop + std::int64_t(srcH) * r / destH;
         const std::int64_t off = (h - 1 - srcRow) * pic.bytew;
         const std::int64_t content = off < 0 || off > maxOff ? kOutside : off;
-        if (content != held) {
-            if (content == kOutside)
-                std::memset(row.poi, 0, std::size_t(row.bytew));
-            else
-                Raster::buildRow(row.poi, pic.poi + off, pic.poi + h * pic.bytew, cols, Bytes);
-            held = content;
-        }
         // A row that shows what the row above shows is copied from it on the device, which
-        // is cheaper than converting the one-row image again; the device falls back on
-        // the transfer when it refuses the copy.
+        // is cheaper than converting the row again; the device falls back on the transfer
+        // when it refuses the copy.
         const std::int32_t y = std::int32_t(destY + r);
         bool shown =
-            above == held && BitBlt(dc, x, y, std::int32_t(spanW), 1, dc, x, y - 1, SRCCOPY);
-        if (!shown)
+            above == content && BitBlt(dc, x, y, std::int32_t(spanW), 1, dc, x, y - 1, SRCCOPY);
+        if (!shown && direct && content != kOutside) {
+            const auto bottomRow = UINT(h - 1 - srcRow);
+            shown = SetDIBitsToDevice(dc, x, y, DWORD(spanW), 1, directX, std::int32_t(bottomRow),
+                                      bottomRow, 1, pic.poi + off, pic.pmi, DIB_RGB_COLORS) != 0;
+        } else if (!shown) {
+            if (content != held) {
+                if (content == kOutside)
+                    std::memset(row.poi, 0, std::size_t(row.bytew));
+                else
+                    Raster::buildRow(row.poi, pic.poi + off, pic.poi + h * pic.bytew, cols, Bytes);
+                held = content;
+            }
             shown = SetDIBitsToDevice(dc, x, y, DWORD(spanW), 1, 0, 0, 0, 1, row.poi, row.pmi,
                                       DIB_RGB_COLORS) != 0;
-        above = shown ? held : kNothing;
+        }
+        above = shown ? content : kNothing;
     }
     PxFreeImage(row);
 }
@@ -137,7 +152,8 @@ void drawHalftoned(HDC dc, const Placement &p, const dib &pic, DWORD rop)
     dib temp;
     if (reduced) {
         // The whole picture at the destination's scale.
-        PxHalftoneScaled(&temp, pic, Numeric::saturate<std::int32_t>(RoundedQuotient(w * p.destW, p.srcW)),
+        PxHalftoneScaled(&temp, pic,
+                         Numeric::saturate<std::int32_t>(RoundedQuotient(w * p.destW, p.srcW)),
                          Numeric::saturate<std::int32_t>(RoundedQuotient(h * p.destH, p.srcH)));
         const std::int64_t tw = DibWidth(temp);
         const std::int64_t th = DibHeight(temp);
@@ -325,32 +341,77 @@ void DrawDibRows8(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t d
     drawRows<1>(dc, destX, destY, destW, destH, pic, srcX, srcTop, srcW, srcH);
 }
 
+namespace {
+
+enum class DrawPath { Nothing, Halftone, Rows24, Rows8, General };
+
+// The path DrawDib takes and the clipped rectangles it draws.
+DrawPath drawPath(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
+                  std::int32_t destH, const dib &pic, std::int32_t srcX, std::int32_t srcY,
+                  std::int32_t srcW, std::int32_t srcH, bool halftone, Placement &p)
+{
+    if (!readable(pic) || srcW <= 0 || srcH <= 0)
+        return DrawPath::Nothing;
+    const DibStretch clipped =
+        ClipToPicture(DibStretch{destX, destY, destW, destH, srcX, srcY, srcW, srcH}, DibWidth(pic),
+                      DibHeight(pic));
+    // A source that misses the picture draws nothing; so does a destination beyond the
+    // device's coordinates.
+    if (clipped.srcW <= 0 || clipped.srcH <= 0 || !toPlacement(clipped, p))
+        return DrawPath::Nothing;
+    const bool printer = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
+    const int bits = DibBitCount(pic);
+    if (bits == 24 && halftone && ScreenBitsPerPixel() <= 8)
+        return DrawPath::Halftone;
+    if (bits == 24 && !printer)
+        return DrawPath::Rows24;
+    if (bits == 8 && !printer)
+        return DrawPath::Rows8;
+    return DrawPath::General;
+}
+
+} // namespace
+
 void DrawDib(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW, std::int32_t destH,
              dib pic, std::int32_t srcX, std::int32_t srcY, std::int32_t srcW, std::int32_t srcH,
              bool halftone, DWORD rop)
 {
-    const bool printer = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
     SetStretchBltMode(dc, COLORONCOLOR); // left set: callers draw on in this mode
-    if (!readable(pic) || srcW <= 0 || srcH <= 0)
-        return;
-    const std::int32_t h = DibHeight(pic);
-    const int bits = DibBitCount(pic);
     Placement p{};
-    const DibStretch clipped = ClipToPicture(
-        DibStretch{destX, destY, destW, destH, srcX, srcY, srcW, srcH}, DibWidth(pic), h);
-    // A source that misses the picture draws nothing; so does a destination beyond the
-    // device's coordinates.
-    if (clipped.srcW <= 0 || clipped.srcH <= 0 || !toPlacement(clipped, p))
-        return;
-
-    if (bits == 24 && halftone && ScreenBitsPerPixel() <= 8)
+    const DrawPath path =
+        drawPath(dc, destX, destY, destW, destH, pic, srcX, srcY, srcW, srcH, halftone, p);
+    // Rows counted from the picture's top for the row transfers.
+    const std::int32_t srcTop = path == DrawPath::Nothing ? 0 : DibHeight(pic) - p.srcY - p.srcH;
+    switch (path) {
+    case DrawPath::Nothing:
+        break;
+    case DrawPath::Halftone:
         drawHalftoned(dc, p, pic, rop);
-    else if (bits == 24 && !printer)
-        DrawDibRows24(dc, p.destX, p.destY, p.destW, p.destH, pic, p.srcX, h - p.srcY - p.srcH,
-                      p.srcW, p.srcH);
-    else if (bits == 8 && !printer)
-        DrawDibRows8(dc, p.destX, p.destY, p.destW, p.destH, pic, p.srcX, h - p.srcY - p.srcH,
-                     p.srcW, p.srcH);
-    else
+        break;
+    case DrawPath::Rows24:
+        DrawDibRows24(dc, p.destX, p.destY, p.destW, p.destH, pic, p.srcX, srcTop, p.srcW, p.srcH);
+        break;
+    case DrawPath::Rows8:
+        DrawDibRows8(dc, p.destX, p.destY, p.destW, p.destH, pic, p.srcX, srcTop, p.srcW, p.srcH);
+        break;
+    case DrawPath::General:
         drawGeneral(dc, p, pic, rop);
+        break;
+    }
+}
+
+RECT DrawDibCoverage(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
+                     std::int32_t destH, const dib &pic, std::int32_t srcX, std::int32_t srcY,
+                     std::int32_t srcW, std::int32_t srcH, bool halftone)
+{
+    Placement p{};
+    const DrawPath path =
+        drawPath(dc, destX, destY, destW, destH, pic, srcX, srcY, srcW, srcH, halftone, p);
+    if (path != DrawPath::Rows24 && path != DrawPath::Rows8)
+        return RECT{};
+    const Visible part = visiblePart(dc, p.destX, p.destY, p.destW, p.destH);
+    if (part.empty())
+        return RECT{};
+    return RECT{LONG(p.destX + part.cols.begin), LONG(p.destY + part.rows.begin),
+                LONG(p.destX + part.cols.end), LONG(p.destY + part.rows.end)};
 }

@@ -22,6 +22,14 @@ void DrawDib(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
              dib pic, std::int32_t srcX, std::int32_t srcY, std::int32_t srcW, std::int32_t srcH,
              bool halftone, DWORD rop);
 
+// The part of the device that DrawDib with these arguments paints every pixel of, when
+// the device takes its transfers: the visible part of the clipped destination where the
+// row transfers draw, an empty rectangle on the other paths (which may leave pixels
+// alone). Lets a caller skip painting what the picture covers anyway.
+RECT DrawDibCoverage(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destW,
+                     std::int32_t destH, const dib &pic, std::int32_t srcX, std::int32_t srcY,
+                     std::int32_t srcW, std::int32_t srcH, bool halftone);
+
 // Row-by-row nearest-neighbour transfers of a 24-bit and an 8-bit picture: destination
 // pixel (i, r) shows source column srcX + srcW * i / destW of source row
 // srcTop + srcH * r / destH, rows counted downward from the picture's top row; pixels

@@ -4,6 +4,7 @@
 #include "GdiPlusObjects.h"
 #include "Marks.h"
 #include "Numeric.h"
+#include "PageMemory.h"
 #include "PictureLevels.h"
 #include "RowRuns.h"
 
@@ -35,10 +36,32 @@ Status resize(QImage &bit, std::int64_t w, std::int64_t h)
         return tooLarge(w, h);
     if (bit.width() == w && bit.height() == h && bit.format() == QImage::Format_RGB32)
         return {};
-    bit = w > 0 && h > 0 ? QImage(int(w), int(h), QImage::Format_RGB32) : QImage();
+    bit = w > 0 && h > 0 ? PageMemory::image(int(w), int(h), QImage::Format_RGB32) : QImage();
     if (w > 0 && h > 0 && bit.isNull())
         return tooLarge(w, h);
     return {};
+}
+
+// Paints the composite white outside `covered` (all of it when that is empty).
+void fillAround(QImage &bit, const RECT &covered)
+{
+    if (bit.isNull())
+        return;
+    if (covered.left >= covered.right || covered.top >= covered.bottom) {
+        bit.fill(Qt::white);
+        return;
+    }
+    const auto white = [&bit](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(bit.scanLine(y));
+            std::fill(row + x0, row + x1, QRgb(0xFFFFFFFF));
+        }
+    };
+    const int w = bit.width(), h = bit.height();
+    white(0, w, 0, int(covered.top));
+    white(0, int(covered.left), int(covered.top), int(covered.bottom));
+    white(int(covered.right), w, int(covered.top), int(covered.bottom));
+    white(0, w, int(covered.bottom), h);
 }
 
 // The parts of the composite where picture 2 is drawn in each mode, and how.
@@ -130,8 +153,12 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
     Gp::Graphics graphics(dc.get());
     graphics.setSmoothingMode(SmoothingModeAntiAlias);
 
-    bit.fill(Qt::white);
     const auto at = [](std::int64_t v) { return Numeric::saturate<std::int32_t>(v); };
+    // White where picture 1 leaves the composite alone: a composite of 24 megapixels is
+    // one pass over 96 MB less when picture 1 covers it.
+    fillAround(bit,
+               DrawDibCoverage(dc.get(), at(g.ox), at(g.oy), at(g.W1), at(g.H1), picture1.record(),
+                               0, 0, picture1.width(), picture1.height(), false));
     DrawDib(dc.get(), at(g.ox), at(g.oy), at(g.W1), at(g.H1), picture1.record(), 0, 0,
             picture1.width(), picture1.height(), false, SRCCOPY);
 

@@ -33,7 +33,10 @@ Status save(const QImage &image, const QString &fileName)
         return Failure{QStringLiteral("Es gibt kein Bild zum Speichern.")};
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // The BMP writer hands over large blocks, which a buffer would only cut up; the other
+    // writers write in small pieces and keep the buffer.
+    if (!file.open(format == "bmp" ? QIODevice::WriteOnly | QIODevice::Unbuffered
+                                   : QIODevice::WriteOnly))
         return Failure{file.errorString()};
     if (format == "bmp") {
         if (const Status written = BmpWriter::write(image, file); !written) {

@@ -1,5 +1,7 @@
 #include "GlobalMemory.h"
 
+#include "PageMemory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,7 +13,16 @@ namespace {
 struct Block {
     void *memory;
     std::size_t bytes;
+    bool paged; // from PageMemory, zeroed as it comes
 };
+
+void releaseBlock(const Block &b)
+{
+    if (b.paged)
+        PageMemory::release(b.memory, b.bytes);
+    else
+        std::free(b.memory);
+}
 
 struct Registry {
     std::mutex mutex;
@@ -32,17 +43,22 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
 {
     if (bytes == 0)
         return 0;
-    void *memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
+    // Pictures' pixels are large blocks: their memory comes in huge pages.
+    const bool paged = bytes >= PageMemory::kLargeBytes;
+    void *memory = paged                     ? PageMemory::allocate(bytes)
+                   : (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes)
+                                             : std::malloc(bytes);
     if (!memory)
         return 0;
+    const Block block{memory, bytes, paged};
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
     const HGLOBAL handle = r.nextHandle;
     r.nextHandle += 0x10;
     try {
-        r.blocks.emplace(handle, Block{memory, bytes});
+        r.blocks.emplace(handle, block);
     } catch (const std::bad_alloc &) {
-        std::free(memory);
+        releaseBlock(block);
         return 0;
     }
     ++r.stats.allocations;
@@ -82,7 +98,7 @@ HGLOBAL GlobalFree(HGLOBAL block)
         ++r.stats.badFrees;
         return block;
     }
-    std::free(it->second.memory);
+    releaseBlock(it->second);
     --r.stats.liveBlocks;
     r.stats.liveBytes -= it->second.bytes;
     ++r.stats.frees;

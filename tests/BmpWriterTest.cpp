@@ -81,10 +81,15 @@ TEST(BmpWriter, SavingAsBmpWritesThemAndRefusesWhatCannotBeWritten)
     QTemporaryDir dir;
     const QImage image = noise(31, 17, QImage::Format_RGB32, 11);
     const QString path = dir.filePath("export.bmp");
-    ASSERT_TRUE(PictureFile::save(image, path).ok());
+    // The large one passes the size from which the file's writeback is started early.
+    for (const QImage &saved : {image, noise(2000, 1500, QImage::Format_RGB32, 12)}) {
+        ASSERT_TRUE(PictureFile::save(saved, path).ok());
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == qtBmp(saved)) << saved.width() << " x " << saved.height();
+    }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == qtBmp(image));
 
     EXPECT_FALSE(BmpWriter::write(QImage(), file).ok()); // nothing to write
     EXPECT_FALSE(BmpWriter::write(image, file).ok());    // a device open for reading only

@@ -332,6 +332,11 @@ const RowCase kRowCases[] = {
     {200, 150, -31017, -22011, 60000, 45000, 24, 18},
     // 3000 columns at zoom 30000: srcW * i passes 32 bits near the right end.
     {3000, 20, -899970, -2990, 900000, 6000, 40, 12},
+    // One to one, left and top beyond the surface: rows go straight from the picture,
+    // starting at the first column that shows.
+    {9, 7, -4, -2, 9, 7, 8, 6},
+    // Columns one to one, rows doubled: straight rows and copied ones alternate.
+    {9, 4, 1, 0, 9, 8, 11, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Depths, RowTransfer,
@@ -381,6 +386,19 @@ TEST(RowTransferRoutines, RepeatedRowsLookTheSameWhateverTheDeviceRefuses)
         EXPECT_EQ(noCopy.calls(GdiOperation::SetDIBitsToDevice), 11);
         EXPECT_EQ(noTransfer.image, before);
     }
+}
+
+// Rows drawn one to one go straight from the picture's memory under its own header; a
+// header the transfer does not read (here one naming an unknown version) must not cost
+// the picture its rows.
+TEST(RowTransferRoutines, OneToOneRowsUnderAnUnusualHeaderAreDrawnAllTheSame)
+{
+    DepthPicture pic(5, 3, 24);
+    pic.d.pmi->bmiHeader.biSize = 200;
+    Surface s(8, 6);
+    DrawDib(s.dc, 1, 2, 5, 3, pic.d, 0, 0, 5, 3, false, SRCCOPY);
+    expectDrawn(s, 1, 2, 5, 3,
+                [&](std::int64_t i, std::int64_t k) { return pic.colorAt(int(i), int(k)); });
 }
 
 TEST(RowTransferRoutines, RasterOperationPlaysNoPart)
@@ -448,6 +466,55 @@ TEST(DrawDibPath, FollowsDeviceDepthAndHalftoneFlag)
                 return pic.colorAt(nearest(i, 5, 10), nearest(k, 3, 6));
             });
         }
+    }
+}
+
+// What DrawDib is said to cover is exactly what it paints, every pixel of it, on the row
+// transfers; on the other paths nothing is promised.
+TEST(DrawDibPath, CoverageIsWhatTheRowTransfersPaint)
+{
+    const struct {
+        const char *name;
+        int bits;
+        bool printer;
+        int desktopBits;
+        bool halftone;
+        int picW, picH;
+        int destX, destY, destW, destH, srcX, srcY, srcW, srcH;
+        bool covers;
+    } cases[] = {
+        {"24 bits one to one", 24, false, 32, false, 5, 3, 1, 2, 5, 3, 0, 0, 5, 3, true},
+        {"24 bits enlarged past every edge", 24, false, 32, false, 5, 3, -3, -2, 20, 15, 0, 0, 5, 3,
+         true},
+        {"8 bits reduced", 8, false, 32, false, 9, 7, 2, 1, 4, 3, 0, 0, 9, 7, true},
+        {"source partly outside the picture", 24, false, 32, false, 5, 3, 0, 0, 8, 6, -3, 0, 8, 6,
+         true},
+        {"source missing the picture", 24, false, 32, false, 5, 3, 0, 0, 5, 3, 7, 0, 5, 3, false},
+        {"wholly beside the surface", 24, false, 32, false, 5, 3, 14, 0, 5, 3, 0, 0, 5, 3, false},
+        {"24 bits on a printer", 24, true, 32, false, 5, 3, 1, 1, 10, 6, 0, 0, 5, 3, false},
+        {"4 bits on a window", 4, false, 32, false, 5, 3, 1, 1, 10, 6, 0, 0, 5, 3, false},
+        {"24 bits halftoned on an 8-bit desktop", 24, false, 8, true, 5, 3, 1, 1, 10, 6, 0, 0, 5, 3,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopBits desktop(c.desktopBits);
+        DepthPicture pic(c.picW, c.picH, c.bits);
+        Surface s(12, 8, c.printer);
+        const RECT covered = DrawDibCoverage(s.dc, c.destX, c.destY, c.destW, c.destH, pic.d,
+                                             c.srcX, c.srcY, c.srcW, c.srcH, c.halftone);
+        DrawDib(s.dc, c.destX, c.destY, c.destW, c.destH, pic.d, c.srcX, c.srcY, c.srcW, c.srcH,
+                c.halftone, SRCCOPY);
+        const bool empty = covered.left >= covered.right || covered.top >= covered.bottom;
+        EXPECT_EQ(!empty, c.covers);
+        if (empty)
+            continue;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool inside = x >= covered.left && x < covered.right && y >= covered.top &&
+                                    y < covered.bottom;
+                ASSERT_EQ(s.at(x, y) != kBackground, inside) << x << "," << y;
+            }
     }
 }
 

@@ -244,6 +244,42 @@ TEST_F(OverlayRender, ExportCompositeHoldsPicture1WithItsMargins)
     EXPECT_TRUE(near(bit.pixel(185, 75), kQuadrant[3]));
 }
 
+// The composite is white exactly where picture 1 is not drawn, in one render after the
+// other into the same bitmap: nothing of an earlier picture 1 stays, whether picture 1
+// lies inside, partly off the composite or covers all of it.
+TEST_F(OverlayRender, WhiteExactlyAroundPicture1)
+{
+    const Picture one =
+        TestPictures::painted(7, 5, [](int x, int y) { return qRgb(x * 30, y * 40, 100); });
+    const struct {
+        const char *name;
+        long double scrollX, scrollY, Z;
+    } placements[] = {
+        {"at the top-left corner", 0, 0, 100},
+        {"inside", -5, -4, 100},
+        {"partly off the left and top", 3, 2, 200},
+        {"partly off the right and bottom", -15, -12, 200},
+        {"covering the composite", 2, 1, 400},
+        {"inside again", -9, -7, 100},
+    };
+    for (const auto &c : placements) {
+        SCOPED_TRACE(c.name);
+        Params p = view(20, 16);
+        p.pw1 = 7, p.ph1 = 5, p.pw2 = p.ph2 = 320;
+        p.Z = c.Z, p.scrollX = c.scrollX, p.scrollY = c.scrollY;
+        const Overlay::Geometry g = render(p, one, white, true);
+        ASSERT_EQ(bit.size(), QSize(20, 16));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const std::int64_t i = x - g.ox, k = y - g.oy;
+                const bool inside = i >= 0 && i < g.W1 && k >= 0 && k < g.H1;
+                const QRgb want = inside ? qRgb(int(i * 7 / g.W1) * 30, int(k * 5 / g.H1) * 40, 100)
+                                         : qRgb(255, 255, 255);
+                ASSERT_EQ(bit.pixel(x, y), want) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(OverlayRender, DegenerateTransformsDrawNothingAndLeakNothing)
 {
     const int objects = GdiPlus::liveObjects();

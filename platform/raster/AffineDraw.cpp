@@ -225,8 +225,30 @@ __attribute__((target("avx2"))) inline __m256i widenAvx2(__m256i p, int high)
     return high ? _mm256_unpackhi_epi8(p, zero) : _mm256_unpacklo_epi8(p, zero);
 }
 
-// Eight pixels at a time of an unclamped run over a 24-bit picture: the four neighbours
-// gathered with wide reads, then the same 16-bit arithmetic as bilinearBlendSse2.
+// Four pixels' left and right neighbours from their 8-byte reads (left pixel in bytes 0-2,
+// right one in bytes 3-5), one colour channel a 16-bit lane, the fourth lane zero: the
+// layout widenAvx2 gives for two pixels of each half.
+__attribute__((target("avx2"))) inline __m256i leftOfPairAvx2(__m256i pairs)
+{
+    const char z = -1;
+    return _mm256_shuffle_epi8(pairs,
+                               _mm256_setr_epi8(0, z, 1, z, 2, z, z, z, 8, z, 9, z, 10, z, z, z, 0,
+                                                z, 1, z, 2, z, z, z, 8, z, 9, z, 10, z, z, z));
+}
+
+__attribute__((target("avx2"))) inline __m256i rightOfPairAvx2(__m256i pairs)
+{
+    const char z = -1;
+    return _mm256_shuffle_epi8(pairs,
+                               _mm256_setr_epi8(3, z, 4, z, 5, z, z, z, 11, z, 12, z, 13, z, z, z,
+                                                3, z, 4, z, 5, z, z, z, 11, z, 12, z, 13, z, z, z));
+}
+
+// Eight pixels at a time of an unclamped run over a 24-bit picture: each pixel's two
+// neighbours in a row come from one 8-byte read (two reads a pixel, half the elements of
+// four 4-byte ones), then the same 16-bit arithmetic as bilinearBlendSse2. The fourth
+// channel is left out: the result is made opaque. The reads reach two bytes into the
+// pixel after the right neighbour, which an unclamped run has in its row.
 // Returns the number of pixels done (a multiple of 8).
 template <Compose Op>
 __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
@@ -236,7 +258,7 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
         return 0;
     const int stride = int(s.stride);
     const int topOffset = int(s.stride * (s.height - 1));
-    const auto *base = reinterpret_cast<const int *>(s.pixels);
+    const auto *base = reinterpret_cast<const long long *>(s.pixels);
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i dU8 = _mm256_set1_epi32(int(std::uint32_t(sp.dU * 8)));
     const __m256i dV8 = _mm256_set1_epi32(int(std::uint32_t(sp.dV * 8)));
@@ -252,27 +274,33 @@ __attribute__((target("avx2"))) int spanAvx2(const PixelView &s, const Span &sp)
     const __m256i vStride = _mm256_set1_epi32(stride);
     const __m256i vTop = _mm256_set1_epi32(topOffset);
     const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    // Pixels 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the high: the halves the 16-bit
+    // arithmetic takes.
+    const __m256i halfOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     // Kept here: a store through the row could otherwise change the span for the compiler.
     std::uint32_t *const line = sp.line + sp.first;
     for (int i = 0; i < count; i += 8) {
         const __m256i ix = _mm256_srli_epi32(U, 16), iy = _mm256_srli_epi32(V, 16);
-        const __m256i off =
+        const __m256i off = _mm256_permutevar8x32_epi32(
             _mm256_add_epi32(_mm256_sub_epi32(vTop, _mm256_mullo_epi32(iy, vStride)),
-                             _mm256_add_epi32(ix, _mm256_add_epi32(ix, ix)));
+                             _mm256_add_epi32(ix, _mm256_add_epi32(ix, ix))),
+            halfOrder);
         const __m256i offBelow = _mm256_sub_epi32(off, vStride);
-        const __m256i p00 = _mm256_i32gather_epi32(base, off, 1);
-        const __m256i p01 =
-            _mm256_i32gather_epi32(base, _mm256_add_epi32(off, _mm256_set1_epi32(3)), 1);
-        const __m256i p10 = _mm256_i32gather_epi32(base, offBelow, 1);
-        const __m256i p11 =
-            _mm256_i32gather_epi32(base, _mm256_add_epi32(offBelow, _mm256_set1_epi32(3)), 1);
         std::uint32_t *dst = line + i;
         const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
         __m256i halves[2];
         for (int h = 0; h < 2; ++h) {
+            const __m128i rowOff =
+                h ? _mm256_extracti128_si256(off, 1) : _mm256_castsi256_si128(off);
+            const __m128i belowOff =
+                h ? _mm256_extracti128_si256(offBelow, 1) : _mm256_castsi256_si128(offBelow);
+            const __m256i topPairs = _mm256_i32gather_epi64(base, rowOff, 1);
+            const __m256i bottomPairs = _mm256_i32gather_epi64(base, belowOff, 1);
             const __m256i wxs = spreadAvx2(U, h), wys = spreadAvx2(V, h);
-            const __m256i top = mixAvx2(widenAvx2(p00, h), widenAvx2(p01, h), wxs, v256);
-            const __m256i bottom = mixAvx2(widenAvx2(p10, h), widenAvx2(p11, h), wxs, v256);
+            const __m256i top =
+                mixAvx2(leftOfPairAvx2(topPairs), rightOfPairAvx2(topPairs), wxs, v256);
+            const __m256i bottom =
+                mixAvx2(leftOfPairAvx2(bottomPairs), rightOfPairAvx2(bottomPairs), wxs, v256);
             __m256i c = mixAvx2(top, bottom, wys, v256);
             const __m256i d = widenAvx2(below, h);
             if constexpr (Op == Compose::Difference)

@@ -48,6 +48,38 @@ __attribute__((target("avx2"))) void bgrToRgb32Avx2(const std::uint8_t *p, std::
     }
     bgrToRgb32Plain(p + 3 * i, dst + i, count - i);
 }
+
+__attribute__((target("ssse3"))) void rgb32ToBgrSsse3(const std::uint32_t *src, std::uint8_t *out,
+                                                      std::int64_t count)
+{
+    // 16 bytes are stored for 4 pixels (12 bytes): stop while 4 more bytes may be written.
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::int64_t i = 0;
+    for (; i + 6 <= count; i += 4) {
+        const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * i), _mm_shuffle_epi8(rgb, pack));
+    }
+    rgb32ToBgrPlain(src + i, out + 3 * i, count - i);
+}
+
+__attribute__((target("avx2"))) void rgb32ToBgrAvx2(const std::uint32_t *src, std::uint8_t *out,
+                                                    std::int64_t count)
+{
+    // Eight pixels a step, four in each half packed to its low 12 bytes; the halves are
+    // stored 12 bytes apart, the second store overwriting the first's 4 spare bytes. The
+    // last writes 4 bytes past the step: stop while they lie inside the run.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::int64_t i = 0;
+    for (; i + 10 <= count; i += 8) {
+        const __m256i packed = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i)), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * i), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * i + 12),
+                         _mm256_extracti128_si256(packed, 1));
+    }
+    rgb32ToBgrPlain(src + i, out + 3 * i, count - i);
+}
 #endif
 
 template <int Bits>
@@ -96,6 +128,28 @@ void bgrToRgb32(const std::uint8_t *p, std::uint32_t *dst, std::int64_t count)
         return bgrToRgb32Ssse3(p, dst, count);
 #endif
     bgrToRgb32Plain(p, dst, count);
+}
+
+void rgb32ToBgrPlain(const std::uint32_t *src, std::uint8_t *out, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i, out += 3) {
+        out[0] = std::uint8_t(src[i]);
+        out[1] = std::uint8_t(src[i] >> 8);
+        out[2] = std::uint8_t(src[i] >> 16);
+    }
+}
+
+void rgb32ToBgr(const std::uint32_t *src, std::uint8_t *out, std::int64_t count)
+{
+#if defined(MOTIVO_X86_VECTOR)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return rgb32ToBgrAvx2(src, out, count);
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return rgb32ToBgrSsse3(src, out, count);
+#endif
+    rgb32ToBgrPlain(src, out, count);
 }
 
 void convertRow(const PixelView &view, const std::uint8_t *row, std::int64_t x, std::int64_t count,

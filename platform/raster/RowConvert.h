@@ -13,6 +13,12 @@ void bgrToRgb32(const std::uint8_t *bgr, std::uint32_t *dst, std::int64_t count)
 // The plain version, for comparison with the vector ones.
 void bgrToRgb32Plain(const std::uint8_t *bgr, std::uint32_t *dst, std::int64_t count);
 
+// The other way: `count` 32-bit pixels to 24-bit ones (blue, green, red), the fourth byte
+// dropped. Writes exactly 3 * count bytes to `bgr`. Vector versions where the processor
+// has them.
+void rgb32ToBgr(const std::uint32_t *src, std::uint8_t *bgr, std::int64_t count);
+void rgb32ToBgrPlain(const std::uint32_t *src, std::uint8_t *bgr, std::int64_t count);
+
 // Puts `count` pixels from column `x` of `row` (a row of `view`, any depth) onto `dst`,
 // opaque, combined by the raster operation `rop` (see RasterOp.h). `table` is the
 // picture's ColorTable. The caller keeps the run inside the row.

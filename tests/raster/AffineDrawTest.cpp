@@ -324,6 +324,9 @@ const AffineCase kAffineCases[] = {
     // must end one pixel before it, or its 4-byte reads leave the top row's memory.
     {"clamp-free run ending exactly at the row end", 16, 5, 24, 0, 16, 5, {0, 0, 16, 5}, {1, 0, 0, 1, 0, 0}, 1},
     {"clamp-free run starting exactly at a row end, mirrored", 16, 5, 24, 0, 20, 5, {0, 0, 16, 5}, {-1, 0, 0, 1, 18, 0}, 1},
+    // The wide path reads a pixel and its right neighbour in 8 bytes, two past the pair:
+    // at fractional samples its last pixels lie just before the top row's end.
+    {"wide reads at fractional samples near the top row's end", 40, 3, 24, 0, 48, 4, {0, 0, 40, 3}, {1, 0, 0, 1, 0.25, 0.5}, 1},
     {"32-bit, the last column at the row end", 9, 3, 32, 0, 12, 4, {0, 0, 9, 3}, {1, 0, 0, 1, 1, 0.5}, 1},
     {"a picture 1 pixel wide", 1, 20, 24, 0, 30, 30, {0, 0, 1, 20}, {7, 1, -1, 1.2, 10, 3}, 1},
     {"a 1 x 1 picture enlarged", 1, 1, 8, 256, 20, 20, {0, 0, 1, 1}, {15, 2, -2, 15, 2, 1}, 0.7},

@@ -120,4 +120,29 @@ TEST(RowConvert, VectorPathsMatchThePlainOneAtEveryLength)
     }
 }
 
+TEST(RowConvert, BackToBgrMatchesThePlainOneAtEveryLength)
+{
+    // Every length up to a few vector steps, into memory that ends where the run does: the
+    // vector stores must stop before they would write past it.
+    Rng rng(5);
+    for (int count = 0; count <= 70; ++count) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
+        for (auto &p : pixels)
+            p = std::uint32_t(rng());
+        auto *fast = new std::uint8_t[std::size_t(3 * count) + 1] + 1; // unaligned on purpose
+        std::vector<std::uint8_t> plain(std::size_t(3 * count));
+        Raster::rgb32ToBgr(pixels.data(), fast, count);
+        Raster::rgb32ToBgrPlain(pixels.data(), plain.data(), count);
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t p = pixels[std::size_t(i)];
+            for (int b = 0; b < 3; ++b) {
+                const auto want = std::uint8_t(p >> (8 * b));
+                ASSERT_EQ(plain[std::size_t(3 * i + b)], want) << count << " pixels, pixel " << i;
+                ASSERT_EQ(fast[3 * i + b], want) << count << " pixels, pixel " << i;
+            }
+        }
+        delete[](fast - 1);
+    }
+}
+
 } // namespace
