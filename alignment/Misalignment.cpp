@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace Misalignment {
@@ -39,7 +40,7 @@ constexpr double kLeastStructure = 0.5;
 // instead: the whole-view grid needs only to bring each patch within its margin, unless it
 // is the only measure (a view of full-size pixels); a patch's shift settles quickly.
 constexpr double kSettled = 1e-9;
-constexpr int kCoarseSteps = 15, kCoarseOnlySteps = 40, kPatchSteps = 8;
+constexpr int kCoarseSteps = 15, kCoarseOnlySteps = 40, kPatchSteps = 20;
 // Correlations below this are not the same content.
 constexpr double kLeastCorrelation = 0.5;
 // A remaining turn or scale beyond these is no remaining misalignment but another picture.
@@ -258,6 +259,57 @@ double structureOf(const cv::Mat &patch)
     return (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
 }
 
+// Where the patch `template8` (picture 1, one byte a sample) lies in `drawn2` (picture 2 as
+// drawn, kMargin samples wider on every side): its shift from the middle, in samples, or
+// nothing when it is not found there. Gauss-Newton on the normalised grey values, as ECC
+// does for a shift alone, with the template's gradients worked out once: a patch costs a
+// tenth of what ECC's general machinery takes.
+std::optional<cv::Point2d> patchShift(const cv::Mat &template8, const cv::Mat &drawn2)
+{
+    cv::Mat t;
+    template8.convertTo(t, CV_32F);
+    const auto normalise = [](cv::Mat &m) {
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(m, mean, deviation);
+        if (!(deviation[0] > 1e-3))
+            return false;
+        m = (m - mean[0]) / (deviation[0] * std::sqrt(double(m.total())));
+        return true;
+    };
+    if (!normalise(t))
+        return std::nullopt;
+    cv::Mat gx, gy;
+    cv::Scharr(t, gx, CV_32F, 1, 0, 1.0 / 32);
+    cv::Scharr(t, gy, CV_32F, 0, 1, 1.0 / 32);
+    const double a = gx.dot(gx), b = gx.dot(gy), c = gy.dot(gy);
+    const double det = a * c - b * b;
+    if (!(det > 0))
+        return std::nullopt;
+    const cv::Point2d middle((t.cols - 1) / 2.0 + kMargin, (t.rows - 1) / 2.0 + kMargin);
+    cv::Point2d p(0, 0);
+    cv::Mat seen;
+    for (int step = 0; step < kPatchSteps; ++step) {
+        cv::getRectSubPix(drawn2, t.size(), cv::Point2f(float(middle.x + p.x), float(middle.y + p.y)),
+                          seen, CV_32F);
+        if (!normalise(seen))
+            return std::nullopt;
+        const cv::Mat error = seen - t;
+        const double ex = gx.dot(error), ey = gy.dot(error);
+        // Inverse composition: the template's step, taken back on the picture's side.
+        const cv::Point2d d((c * ex - b * ey) / det, (a * ey - b * ex) / det);
+        p -= d;
+        if (std::hypot(p.x, p.y) > kMargin - 1)
+            return std::nullopt; // slipped out of reach
+        if (std::hypot(d.x, d.y) < 1e-3)
+            break;
+    }
+    cv::getRectSubPix(drawn2, t.size(), cv::Point2f(float(middle.x + p.x), float(middle.y + p.y)),
+                      seen, CV_32F);
+    if (!normalise(seen) || !(seen.dot(t) >= kLeastCorrelation))
+        return std::nullopt;
+    return p;
+}
+
 struct Fine {
     Map drawnAt;
     int places = 0, tried = 0;
@@ -310,22 +362,10 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
             return dropped();
         const cv::Mat drawn2 = sampled(
             picture2, compose(fromPicture1To2, compose(coarse, frameOf(site.patch))), {reach, reach});
-        cv::Mat template1;
-        grey1(site.patch).convertTo(template1, CV_32F);
-        cv::Matx23f w(1, 0, kMargin, 0, 1, kMargin);
-        double correlation = 0;
-        try {
-            correlation = cv::findTransformECC(
-                template1, drawn2, w, cv::MOTION_TRANSLATION,
-                cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kPatchSteps,
-                                 kSettled),
-                cv::noArray(), 3);
-        } catch (const cv::Exception &) {
+        const std::optional<cv::Point2d> shift = patchShift(grey1(site.patch), drawn2);
+        if (!shift)
             continue;
-        }
-        const double dx = w(0, 2) - kMargin, dy = w(1, 2) - kMargin;
-        if (!(correlation >= kLeastCorrelation) || std::hypot(dx, dy) > kMargin - 1)
-            continue;
+        const double dx = shift->x, dy = shift->y;
         const PointF centre{(site.patch.x + kPatch / 2.0) * f, (site.patch.y + kPatch / 2.0) * f};
         from.push_back(centre);
         to.push_back(coarse({centre.x + dx * f, centre.y + dy * f}));

@@ -4,7 +4,8 @@
 //  - the meter's own error: picture 2 placed off its true place by known amounts (up to
 //    5 pixels and 1°), measured over the whole of picture 1 (the fit view) and over a
 //    1920 × 1080 view at 100 %: the largest distance between the measured and the true
-//    offset over the measured part, and the error of the measured turn;
+//    offset anywhere in the measured part, and the errors of the figures shown: the shift at
+//    the middle, the turn and the scale;
 //  - fine alignment from starts 3 % of zoom, 2° and 15 pixels off: how far picture 2 then
 //    lands from its true place over the overlap (the controls' rounding included), and
 //    what the meter then reads.
@@ -14,7 +15,8 @@
 // With --photo, pairs are also cut from the photographs given (picture 1 a crop of 80 % of
 // the photograph, picture 2 carried through a known overlay from it).
 //
-// One core. Exits 1 when a goal is missed (meter 0.1 px and 0.02°; fine alignment 0.5 px).
+// One core. Exits 1 when a goal is missed (the shift shown 0.1 px and the turn 0.02°; fine
+// alignment 0.5 px).
 #include "AlignmentPairs.h"
 #include "FineAlignment.h"
 #include "GreyLevels.h"
@@ -171,7 +173,7 @@ int main(int argc, char **argv)
     const Offset starts[] = {{15, -15, 2, 1.03}, {-15, 10, -2, 0.97}};
 
     bool met = true;
-    double worstMeter = 0, worstTurn = 0, worstAligned = 0, worstReading = 0;
+    double worstMeter = 0, worstLargest = 0, worstTurn = 0, worstAligned = 0, worstReading = 0;
     std::printf("%-22s %-9s | %9s %9s %9s %9s | %8s %8s %8s %6s\n", "pair", "view", "largest",
                 "centre", "turn deg", "scale %", "aligned", "mean", "reads", "rounds");
     for (std::size_t ci = 0; ci < cases.size(); ++ci) {
@@ -233,9 +235,11 @@ int main(int argc, char **argv)
             }
             std::printf("%-22s %-9s | %9.3f %9.3f %9.4f %9.4f |", c.name, viewNames[vi],
                         meterError, centreError, turnError, scaleError);
-            worstMeter = std::max(worstMeter, meterError);
+            worstMeter = std::max(worstMeter, centreError);
+            worstLargest = std::max(worstLargest, meterError);
             worstTurn = std::max(worstTurn, turnError);
-            if (meterError > 0.1 || turnError > 0.02)
+            // The goal is for the figures the meter shows: the shift at the middle and the turn.
+            if (centreError > 0.1 || turnError > 0.02)
                 met = false;
             if (vi == 1) {
                 std::printf("\n");
