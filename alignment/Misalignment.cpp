@@ -289,8 +289,8 @@ std::optional<cv::Point2d> patchShift(const cv::Mat &template8, const cv::Mat &d
     cv::Point2d p(0, 0);
     cv::Mat seen;
     for (int step = 0; step < kPatchSteps; ++step) {
-        cv::getRectSubPix(drawn2, t.size(), cv::Point2f(float(middle.x + p.x), float(middle.y + p.y)),
-                          seen, CV_32F);
+        cv::getRectSubPix(drawn2, t.size(),
+                          cv::Point2f(float(middle.x + p.x), float(middle.y + p.y)), seen, CV_32F);
         if (!normalise(seen))
             return std::nullopt;
         const cv::Mat error = seen - t;
@@ -360,8 +360,9 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
     for (const Site &site : sites) {
         if (cancelled(cancel))
             return dropped();
-        const cv::Mat drawn2 = sampled(
-            picture2, compose(fromPicture1To2, compose(coarse, frameOf(site.patch))), {reach, reach});
+        const cv::Mat drawn2 =
+            sampled(picture2, compose(fromPicture1To2, compose(coarse, frameOf(site.patch))),
+                    {reach, reach});
         const std::optional<cv::Point2d> shift = patchShift(grey1(site.patch), drawn2);
         if (!shift)
             continue;

@@ -687,6 +687,9 @@ Status TMainForm::render()
     }
     const Overlay::Geometry g = Overlay::compute(p);
     prepareLevels(g, hide);
+    // A new view stops the measurement under way before the drawing, not after it.
+    if (!paintforexport)
+        viewDrawnForMeter();
     if (Status composed = Overlay::render(bit, g, di, di0, hide, view); !composed)
         return composed;
 
@@ -697,7 +700,5 @@ Status TMainForm::render()
         painter.drawImage(0, 0, bit);
     }
     PaintBox1->update();
-    if (!paintforexport)
-        viewDrawnForMeter();
     return {};
 }

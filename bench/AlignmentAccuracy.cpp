@@ -48,11 +48,7 @@ const cv::Size k24MP(6000, 4000);
 
 Values v(double zoom, double compression, double angle)
 {
-    Values values;
-    values.zoom2 = Extended(zoom);
-    values.compression = Extended(compression);
-    values.angle = Extended(angle);
-    return values;
+    return AlignmentPairs::values(zoom, compression, angle);
 }
 
 const Case kCases[] = {
@@ -94,19 +90,9 @@ Made make(const Case &c)
 {
     const cv::Size sceneSize(int(c.size1.width * 1.4), int(c.size1.height * 1.4));
     const cv::Mat scene = AlignmentPairs::photoLikeScene(sceneSize, std::uint32_t(c.scene));
-    AlignmentPairs::Recipe recipe;
-    recipe.origin = cv::Point(int(c.size1.width * 0.2), int(c.size1.height * 0.2));
-    recipe.size1 = c.size1;
-    const double zoom = double(c.truth.zoom2) / 100;
-    recipe.size2 =
-        cv::Size(int(c.size1.width * c.extent / zoom),
-                 int(c.size1.height * c.extent / zoom / (double(c.truth.compression) / 100)));
-    recipe.truth = AlignmentPairs::centredAt(c.truth, recipe.size2, c.size1.width * (0.5 + c.dx),
-                                             c.size1.height * (0.5 + c.dy));
-    recipe.gain = c.gain;
-    recipe.offset = c.offset;
-    recipe.quality1 = 92;
-    recipe.quality2 = 78;
+    const AlignmentPairs::Recipe recipe =
+        AlignmentPairs::recipeFor(c.size1, c.extent, c.truth, c.size1.width * (0.5 + c.dx),
+                                  c.size1.height * (0.5 + c.dy), c.gain, c.offset);
     Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
     if (!made) {
         std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(made.error()));

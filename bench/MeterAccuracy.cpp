@@ -55,11 +55,7 @@ const cv::Size k24MP(6000, 4000);
 
 Values v(double zoom, double compression, double angle)
 {
-    Values values;
-    values.zoom2 = Extended(zoom);
-    values.compression = Extended(compression);
-    values.angle = Extended(angle);
-    return values;
+    return AlignmentPairs::values(zoom, compression, angle);
 }
 
 const Case kCases[] = {
@@ -86,21 +82,12 @@ Made make(const Case &c, const cv::Mat &photo = {})
     const cv::Size sceneSize(int(c.size1.width * 1.4), int(c.size1.height * 1.4));
     const cv::Mat scene =
         photo.empty() ? AlignmentPairs::photoLikeScene(sceneSize, std::uint32_t(c.scene)) : photo;
-    AlignmentPairs::Recipe recipe;
-    recipe.origin = photo.empty() ? cv::Point(int(c.size1.width * 0.2), int(c.size1.height * 0.2))
-                                  : cv::Point((photo.cols - c.size1.width) / 2,
-                                              (photo.rows - c.size1.height) / 2);
-    recipe.size1 = c.size1;
-    const double zoom = double(c.truth.zoom2) / 100;
-    recipe.size2 =
-        cv::Size(int(c.size1.width * c.extent / zoom),
-                 int(c.size1.height * c.extent / zoom / (double(c.truth.compression) / 100)));
-    recipe.truth =
-        AlignmentPairs::centredAt(c.truth, recipe.size2, c.size1.width * 0.5, c.size1.height * 0.5);
-    recipe.gain = c.gain;
-    recipe.offset = c.offset;
-    recipe.quality1 = 92;
-    recipe.quality2 = 78;
+    AlignmentPairs::Recipe recipe = AlignmentPairs::recipeFor(
+        c.size1, c.extent, c.truth, c.size1.width * 0.5, c.size1.height * 0.5, c.gain, c.offset);
+    // A photograph is as large as it is: picture 1 from its middle.
+    if (!photo.empty())
+        recipe.origin =
+            cv::Point((photo.cols - c.size1.width) / 2, (photo.rows - c.size1.height) / 2);
     Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
     if (!made) {
         std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(made.error()));
@@ -233,8 +220,8 @@ int main(int argc, char **argv)
                     std::atan2(exact.m[1] - exact.m[3], exact.m[0] + exact.m[4]) * 180 / CV_PI;
                 turnError = std::max(turnError, std::abs(r->angle - exactTurn));
             }
-            std::printf("%-22s %-9s | %9.3f %9.3f %9.4f %9.4f |", c.name, viewNames[vi],
-                        meterError, centreError, turnError, scaleError);
+            std::printf("%-22s %-9s | %9.3f %9.3f %9.4f %9.4f |", c.name, viewNames[vi], meterError,
+                        centreError, turnError, scaleError);
             worstMeter = std::max(worstMeter, centreError);
             worstLargest = std::max(worstLargest, meterError);
             worstTurn = std::max(worstTurn, turnError);

@@ -104,7 +104,7 @@ void processEventsFor(int ms)
 }
 
 // A keystroke's render in a number field of the main window over the example pictures,
-// 170 ms after the last one: the meter (argument 1) is then 20 ms into its measurement; with
+// 155 ms after the last one: the meter (argument 1) is then 5 ms into its measurement; with
 // argument 0 it never starts.
 void keystrokeRender(benchmark::State &state)
 {
@@ -118,7 +118,7 @@ void keystrokeRender(benchmark::State &state)
     int zoom = 100;
     for (auto _ : state) {
         state.PauseTiming();
-        processEventsFor(170);
+        processEventsFor(155);
         zoom = zoom == 100 ? 101 : 100;
         state.ResumeTiming();
         MainForm->Zoomed2->setValue(zoom);

@@ -32,13 +32,12 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 // A handler that only looks at the messages: each ends with IDOK, which answers no
 // question with yes.
 template <class Watcher>
-    requires std::is_void_v<
-        std::invoke_result_t<Watcher &, const QString &, const QString &, UINT>>
-MessageBoxHandler setMessageBoxHandler(Watcher watcher)
+requires std::is_void_v<std::invoke_result_t<Watcher &, const QString &, const QString &, UINT>>
+    MessageBoxHandler setMessageBoxHandler(Watcher watcher)
 {
-    return setMessageBoxHandler(MessageBoxHandler(
-        [watcher = std::move(watcher)](const QString &text, const QString &caption,
-                                       UINT type) mutable {
+    return setMessageBoxHandler(
+        MessageBoxHandler([watcher = std::move(watcher)](
+                              const QString &text, const QString &caption, UINT type) mutable {
             watcher(text, caption, type);
             return IDOK;
         }));

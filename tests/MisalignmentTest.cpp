@@ -27,14 +27,7 @@ const cv::Mat &scene()
     return s;
 }
 
-Values values(double zoom, double compression, double angle)
-{
-    Values v;
-    v.zoom2 = Extended(zoom);
-    v.compression = Extended(compression);
-    v.angle = Extended(angle);
-    return v;
-}
+using AlignmentPairs::values;
 
 struct Pair {
     std::shared_ptr<const GreyLevels> grey1, grey2;

@@ -24,14 +24,7 @@ namespace {
 using ControlPoints::Model;
 using ControlPoints::Values;
 
-Values values(double zoom, double compression, double angle)
-{
-    Values v;
-    v.zoom2 = Extended(zoom);
-    v.compression = Extended(compression);
-    v.angle = Extended(angle);
-    return v;
-}
+using AlignmentPairs::values;
 
 struct SearchCase {
     const char *name;

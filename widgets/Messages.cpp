@@ -63,8 +63,8 @@ void showMessage(const QString &text, MessageKind kind, const QString &details)
 
 bool askYesNo(const QString &question)
 {
-    return MessageBoxWithDetails(question, QString(), QString(),
-                                 MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxWithDetails(question, QString(), QString(), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
 void installMessageBoxes()
