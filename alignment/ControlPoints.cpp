@@ -160,7 +160,10 @@ Extended shiftBest(Values &v, const std::vector<const Pair *> &used, Size pictur
 
 // The controls hold whole shifts and two decimals: the continuous optimum rounded is not
 // always the best the controls can hold, and a zoom or angle a step off can place picture 2
-// a fraction of a pixel better. Steps one control at a time while that lowers the error.
+// a fraction of a pixel better. Steps one control at a time while that lowers the error;
+// a step may be up to five of the control's, because picture 2 is drawn at whole-pixel
+// sizes and a zoom a step off may draw it at the same size (no lower error) where two
+// steps draw it a pixel larger.
 Values bestNearby(Values start, Model model, const std::vector<const Pair *> &used, Size picture2,
                   const Rules &rules)
 {
@@ -174,7 +177,8 @@ Values bestNearby(Values start, Model model, const std::vector<const Pair *> &us
         Values found = best;
         Extended foundSum = bestSum;
         const auto tryStep = [&](Extended Values::*field, const SpinValue &r) {
-            for (const Extended sign : {Extended(-1), Extended(1)}) {
+            for (const Extended sign : {Extended(-1), Extended(1), Extended(-2), Extended(2),
+                                        Extended(-3), Extended(3), Extended(-5), Extended(5)}) {
                 Values v = best;
                 v.*field = held(r, v.*field + sign * stepOf(r));
                 if (v.*field == best.*field)

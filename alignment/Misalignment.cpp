@@ -46,6 +46,7 @@ constexpr double kLeastCorrelation = 0.5;
 // A remaining turn or scale beyond these is no remaining misalignment but another picture.
 constexpr double kLargestTurn = 15;
 constexpr double kLargestScaleFactor = 1.5;
+constexpr double kLargestShear = 0.05;
 
 bool cancelled(const std::atomic_bool *cancel)
 {
@@ -129,36 +130,32 @@ bool coversPicture(const Map &toPicture, cv::Size size, int width, int height)
     return true;
 }
 
-// The similarity (turn, scale, shift) that carries `from` nearest to `to`, by least squares.
-std::optional<Map> similarity(const std::vector<PointF> &from, const std::vector<PointF> &to)
+// The affine map that carries `from` nearest to `to`, by least squares. Affine, not just a
+// turn and a scale: the overlay draws picture 2 at whole-pixel sizes, so its scale across
+// and down differ a little, by up to half a pixel over its height.
+std::optional<Map> affineFit(const std::vector<PointF> &from, const std::vector<PointF> &to)
 {
     const std::size_t n = from.size();
-    if (n < 2)
+    if (n < 3)
         return std::nullopt;
     PointF a0, b0;
     for (std::size_t i = 0; i < n; ++i)
         a0.x += from[i].x, a0.y += from[i].y, b0.x += to[i].x, b0.y += to[i].y;
     a0 = {a0.x / n, a0.y / n}, b0 = {b0.x / n, b0.y / n};
-    double aa = 0, p = 0, q = 0;
+    double xx = 0, xy = 0, yy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double ax = from[i].x - a0.x, ay = from[i].y - a0.y;
-        const double bx = to[i].x - b0.x, by = to[i].y - b0.y;
-        aa += ax * ax + ay * ay;
-        p += ax * bx + ay * by;
-        q += ay * bx - ax * by;
+        const double x = from[i].x - a0.x, y = from[i].y - a0.y;
+        const double u = to[i].x - b0.x, v = to[i].y - b0.y;
+        xx += x * x, xy += x * y, yy += y * y;
+        ux += u * x, uy += u * y, vx += v * x, vy += v * y;
     }
-    if (!(aa > 0))
+    const double det = xx * yy - xy * xy;
+    // Points on a line, or nearly: no turn or scale across it.
+    if (!(det > 1e-9 * (xx + yy) * (xx + yy)))
         return std::nullopt;
-    p /= aa, q /= aa;
-    return Map{{p, q, b0.x - p * a0.x - q * a0.y, -q, p, b0.y + q * a0.x - p * a0.y}};
-}
-
-// The nearest similarity to an affine map about `centre`: the two agree there.
-Map nearestSimilarity(const Map &affine, PointF centre)
-{
-    const double p = (affine.m[0] + affine.m[4]) / 2, q = (affine.m[1] - affine.m[3]) / 2;
-    const PointF at = affine(centre);
-    return {{p, q, at.x - p * centre.x - q * centre.y, -q, p, at.y + q * centre.x - p * centre.y}};
+    const double a = (ux * yy - uy * xy) / det, b = (uy * xx - ux * xy) / det;
+    const double d = (vx * yy - vy * xy) / det, e = (vy * xx - vx * xy) / det;
+    return Map{{a, b, b0.x - a * a0.x - b * a0.y, d, e, b0.y - d * a0.x - e * a0.y}};
 }
 
 double turnDegrees(const Map &map)
@@ -174,8 +171,12 @@ double scaleFactor(const Map &map)
 bool plausible(const Map &map)
 {
     const double s = scaleFactor(map);
+    // What is not a turn and a scale: a few percent at most.
+    const double p = (map.m[0] + map.m[4]) / 2, q = (map.m[1] - map.m[3]) / 2;
+    const double rest =
+        std::hypot(map.m[0] - p, map.m[4] - p) + std::hypot(map.m[1] - q, map.m[3] + q);
     return std::isfinite(s) && s < kLargestScaleFactor && s > 1 / kLargestScaleFactor &&
-           std::abs(turnDegrees(map)) < kLargestTurn;
+           std::abs(turnDegrees(map)) < kLargestTurn && rest < kLargestShear * s;
 }
 
 struct Coarse {
@@ -376,7 +377,7 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
     fine.tried = int(sites.size());
     if (from.size() < 4)
         return notMeasurable();
-    std::optional<Map> fitted = similarity(from, to);
+    std::optional<Map> fitted = affineFit(from, to);
     // Places that disagree with the rest (something that differs between the pictures) are
     // left out, once.
     std::vector<double> errors;
@@ -393,7 +394,7 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
             keptFrom.push_back(from[i]), keptTo.push_back(to[i]);
     if (keptFrom.size() < 4 || 2 * keptFrom.size() < sites.size())
         return notMeasurable();
-    fitted = similarity(keptFrom, keptTo);
+    fitted = affineFit(keptFrom, keptTo);
     if (!fitted || !plausible(*fitted))
         return notMeasurable();
     fine.drawnAt = *fitted;
@@ -491,7 +492,7 @@ Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &pictur
         }
         m.drawnAt = so;
     } else {
-        m.drawnAt = nearestSimilarity(coarse->drawnAt, m.centre);
+        m.drawnAt = coarse->drawnAt;
     }
 
     const PointF at = m.drawnAt(m.centre);

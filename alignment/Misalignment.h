@@ -34,13 +34,14 @@ struct Map {
 
 struct Measurement {
     // Where picture 2 shows the content of picture 1's point p: drawn picture 2 lies off by
-    // `drawnAt(p) − p` there. A turn and a scale about a point and a shift.
+    // `drawnAt(p) − p` there. A turn, a scale and a shift, and the little more an affine map
+    // holds (picture 2 is drawn at whole-pixel sizes, so its scales across and down differ).
     Map drawnAt;
     ControlPoints::PointF centre; // the middle of the measured overlap, in picture 1
     // At the centre, in pixels of picture 1, x to the right and y downward.
     double shiftX = 0, shiftY = 0;
     // Picture 2's remaining turn, in degrees in the sense of the angle control, and its
-    // remaining size in percent of the right one.
+    // remaining size in percent of the right one (of the nearest turn and scale).
     double angle = 0, scale = 100;
     // The remaining offset over the overlap: the largest and the root mean square.
     double largest = 0, rms = 0;

@@ -109,7 +109,10 @@ TEST_P(MeasureKnownOffset, ReadsTheOffsetWithinATenthOfAPixel)
     EXPECT_NEAR(m->shiftY, centre.y - m->centre.y, 0.1);
     // In the sense of the controls: the turn and the scale by which picture 2 is off.
     EXPECT_NEAR(m->angle, c.turn, 0.02);
-    EXPECT_NEAR(m->scale, 100 * c.scale, 0.02);
+    // The scale to what it moves the view's corners by: a small view pins it down less.
+    const double halfDiagonal = std::hypot(c.region.width(), c.region.height()) / 2;
+    EXPECT_LT(std::abs(m->scale / 100 - c.scale) * halfDiagonal, 0.1)
+        << "scale " << m->scale << " for " << 100 * c.scale;
     EXPECT_GT(m->confidence, 0.5);
 }
 
