@@ -63,15 +63,6 @@ Failure dropped()
     return Failure{QString()};
 }
 
-// a ∘ b: first b, then a.
-Map compose(const Map &a, const Map &b)
-{
-    const double *x = a.m, *y = b.m;
-    return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
-             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
-             x[3] * y[2] + x[4] * y[5] + x[5]}};
-}
-
 double determinant(const Map &map)
 {
     return map.m[0] * map.m[4] - map.m[1] * map.m[3];
@@ -443,6 +434,14 @@ Map inverted(const Map &map)
     const double *m = map.m;
     const double a = m[4] / d, b = -m[1] / d, c = -m[3] / d, e = m[0] / d;
     return {{a, b, -(a * m[2] + b * m[5]), c, e, -(c * m[2] + e * m[5])}};
+}
+
+Map compose(const Map &a, const Map &b)
+{
+    const double *x = a.m, *y = b.m;
+    return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
+             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
+             x[3] * y[2] + x[4] * y[5] + x[5]}};
 }
 
 Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &picture2,

@@ -62,6 +62,8 @@ Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &pictur
 // Where the overlay puts picture 2 (its own pixels) in picture 1, as a map.
 Map placement(const ControlPoints::Values &values, int width2, int height2);
 Map inverted(const Map &map);
+// a ∘ b: first b, then a.
+Map compose(const Map &a, const Map &b);
 
 // "Versatz x +0,4 px, y −1,2 px · Drehung +0,05° · Maßstab 100,2 %", or the failure's text.
 QString text(const Result<Measurement> &measurement);

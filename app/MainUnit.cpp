@@ -689,7 +689,7 @@ Status TMainForm::render()
     prepareLevels(g, hide);
     // A new view stops the measurement under way before the drawing, not after it.
     if (!paintforexport)
-        viewDrawnForMeter();
+        viewDrawnForMeter(p, g);
     if (Status composed = Overlay::render(bit, g, di, di0, hide, view); !composed)
         return composed;
 

@@ -230,8 +230,11 @@ private:
     // The misalignment meter: what the view shows, its figure, the fine alignment's end.
     void createMeter();
     Misalignment::MisalignmentMeter::View meterView() const;
+    // The same from the view's parameters and geometry that a render has at hand.
+    Misalignment::MisalignmentMeter::View meterView(const Overlay::Params &p,
+                                                    const Overlay::Geometry &g) const;
     void showMeasureLine(const QString &text);
-    void viewDrawnForMeter();
+    void viewDrawnForMeter(const Overlay::Params &p, const Overlay::Geometry &g);
     void finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,
                              const ControlPoints::Values &start);
     bool fineAligning = false;

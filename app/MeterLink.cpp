@@ -40,14 +40,19 @@ void TMainForm::createMeter()
 
 Misalignment::MisalignmentMeter::View TMainForm::meterView() const
 {
+    Overlay::Params p = overlayParams();
+    p.exportMode = false;
+    return meterView(p, Overlay::compute(p));
+}
+
+Misalignment::MisalignmentMeter::View TMainForm::meterView(const Overlay::Params &p,
+                                                           const Overlay::Geometry &g) const
+{
     Misalignment::MisalignmentMeter::View view;
     view.picture1 = &di;
     view.picture2 = &di0;
     view.values = {Zoomed2->value(), StauchYEd->value(), WinkelEd->value(), XmoveEd->value(),
                    YMoveEd->value()};
-    Overlay::Params p = overlayParams();
-    p.exportMode = false;
-    const Overlay::Geometry g = Overlay::compute(p);
     const auto a = Overlay::pointOfPicture1(g, p, 0, 0);
     const auto b = Overlay::pointOfPicture1(g, p, p.viewW, p.viewH);
     if (a && b)
@@ -62,8 +67,8 @@ void TMainForm::showMeasureLine(const QString &text)
     InfoLabel->setText(lines.value(0) + QLatin1Char('\n') + text);
 }
 
-void TMainForm::viewDrawnForMeter()
+void TMainForm::viewDrawnForMeter(const Overlay::Params &p, const Overlay::Geometry &g)
 {
-    if (meter->viewDrawn(meterView()))
+    if (meter->viewDrawn(meterView(p, g)))
         showMeasureLine(QStringLiteral("Versatz wird gemessen \u2026"));
 }

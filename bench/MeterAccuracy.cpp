@@ -96,14 +96,6 @@ Made make(const Case &c, const cv::Mat &photo = {})
     return {std::move(made.value()), recipe.truth, recipe.size1, recipe.size2};
 }
 
-Map compose(const Map &a, const Map &b)
-{
-    const double *x = a.m, *y = b.m;
-    return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
-             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
-             x[3] * y[2] + x[4] * y[5] + x[5]}};
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -186,7 +178,7 @@ int main(int argc, char **argv)
                 placed.angle += Extended(o.turn);
                 placed.zoom2 *= Extended(o.scale);
                 const Map now = Misalignment::placement(placed, m.size2.width, m.size2.height);
-                const Map exact = compose(now, Misalignment::inverted(truth));
+                const Map exact = Misalignment::compose(now, Misalignment::inverted(truth));
                 const auto r = Misalignment::measure(*grey1, *grey2, placed, views[vi]);
                 if (!r) {
                     std::printf("%-22s %-9s | not measurable at offset %g,%g %g°\n", c.name,

@@ -51,20 +51,12 @@ bool same(const Values &a, const Values &b)
     return true;
 }
 
-Map composed(const Map &a, const Map &b)
-{
-    const double *x = a.m, *y = b.m;
-    return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
-             x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
-             x[3] * y[2] + x[4] * y[5] + x[5]}};
-}
-
 // What an exact meter reads at `now` when picture 2 belongs where `truth` places it.
 Measurement exactReading(const Map &truth, const Values &now)
 {
     Measurement m;
-    m.drawnAt =
-        composed(Misalignment::placement(now, kWidth2, kHeight2), Misalignment::inverted(truth));
+    m.drawnAt = Misalignment::compose(Misalignment::placement(now, kWidth2, kHeight2),
+                                      Misalignment::inverted(truth));
     for (double y : {kRegion.top, kRegion.bottom})
         for (double x : {kRegion.left, kRegion.right}) {
             const ControlPoints::PointF d = m.drawnAt({x, y});
