@@ -1,6 +1,7 @@
 #include "ControlPoints.h"
 
 #include "OverlayGeometry.h"
+#include "OverlayState.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,15 +29,6 @@ constexpr double kOutlierSlack = 0.01;
 // refused before it is read.
 constexpr qint64 kMaxLineBytes = 200;
 constexpr qint64 kMaxFileBytes = (kMaxPairs + 1) * kMaxLineBytes;
-
-SpinValue rulesOf(SpinValue::Type type, Extended min, Extended max)
-{
-    SpinValue r;
-    r.type = type;
-    r.minValue = min;
-    r.maxValue = max;
-    return r;
-}
 
 // Picture coordinates with Y upward, so that the overlay's counter-clockwise angle is the
 // usual one.
@@ -109,11 +101,7 @@ public:
     Placement(const Values &values, Size picture2)
     {
         m_params.Z = 100;
-        m_params.Z2 = values.zoom2;
-        m_params.S = values.compression;
-        m_params.phi = values.angle;
-        m_params.XM = values.xMove;
-        m_params.YM = values.yMove;
+        Overlay::place(m_params, values);
         m_params.pw2 = picture2.w;
         m_params.ph2 = picture2.h;
         m_geometry = Overlay::compute(m_params);
@@ -212,15 +200,15 @@ int minimumPairs(Model model)
 
 Rules mainWindowRules()
 {
-    using T = SpinValue::Type;
-    return {rulesOf(T::Decimal, 1, 30000), rulesOf(T::Decimal, 1, 30000), rulesOf(T::Decimal, 0, 0),
-            rulesOf(T::Integer, 0, 0), rulesOf(T::Integer, 0, 0)};
+    using V = OverlayState::Value;
+    return {OverlayState::rules(V::Zoom2), OverlayState::rules(V::Compression),
+            OverlayState::rules(V::Angle), OverlayState::rules(V::XMove),
+            OverlayState::rules(V::YMove)};
 }
 
 Extended held(const SpinValue &rules, Extended value)
 {
-    const QLocale c = QLocale::c();
-    return rules.read(rules.show(value, c), c);
+    return rules.held(value);
 }
 
 PointF landing(const Values &values, PointF p2, std::int32_t picture2Width,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Numeric.h"
+#include "OverlayGeometry.h"
 #include "Result.h"
 #include "SpinValue.h"
 
@@ -38,10 +39,7 @@ enum class Model { Rotation, Compression, RotationCompression };
 int minimumPairs(Model model);
 
 // The overlay values as the main window's controls hold them (their rounding and limits).
-struct Values {
-    Extended zoom2 = 100, compression = 100, angle = 0, xMove = 0, yMove = 0;
-    bool operator==(const Values &) const = default;
-};
+using Values = Overlay::Placement;
 
 // The value rules of the five controls the fit writes: Zoomed2, StauchYEd, WinkelEd,
 // XmoveEd, YMoveEd.

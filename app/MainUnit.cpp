@@ -2,41 +2,36 @@
 
 #include "AboutBoxUnit.h"
 #include "BusyCursor.h"
+#include "CompareView.h"
 #include "ControlBounds.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
 #include "ImageLibrary.h"
+#include "MainPanel.h"
 #include "Messages.h"
+#include "MeterLink.h"
 #include "OverlayRenderer.h"
-#include "PaintBox.h"
 #include "ParallelLoad.h"
 #include "PictureFile.h"
-#include "PictureLevels.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "RandFUnit.h"
 #include "SpinEdit.h"
-#include "ViewMath.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLabel>
-#include <QPainter>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
-
-#include <tuple>
 
 TMainForm *MainForm = nullptr;
 
@@ -50,29 +45,45 @@ constexpr int kFrameWidth = 2;
 // The view keeps at least this much room each way when the window is made small.
 constexpr int kMinViewSide = 100;
 
-QString scrollTip(const QScrollBar *bar, const QString &direction)
-{
-    return QStringLiteral("Ansicht %1 verschieben, in Pixeln (%2 bis %3).")
-        .arg(direction)
-        .arg(bar->minimum())
-        .arg(bar->maximum());
-}
-
 // A blank white picture of 320 x 320, standing in until a load succeeds.
 Picture blankPicture()
 {
     return Picture::blank(320, 320, 24, 255);
 }
 
+// A picture loaded under the busy pointer.
+Result<Picture> loadBusy(const QString &fname)
+{
+    const BusyCursor busy;
+    return loadPicture(fname);
+}
+
+bool isLocalFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl &url : data->urls())
+        if (!url.isLocalFile())
+            return false;
+    return !data->urls().isEmpty();
+}
+
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
+TMainForm::TMainForm(QWidget *parent)
+    : QWidget(parent), state(new OverlayState(this)), history(*state, this)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Zelvano Motivo 1.0"));
-    createControls();
-    createWorkspace();
-    addToolTips();
+    state->setObjectName(QStringLiteral("overlayState"));
+    createView();
+    meterLink = new MeterLink(*state, history, *PaintBox1, di, di0, this);
+    Panel1 = new MainPanel(*state, PaintBox1->modeActions(), this);
+    QList<QKeySequence> windowKeys;
+    for (QAction *a : PaintBox1->commands() << meterLink->fineAlignAction)
+        windowKeys += a->shortcuts();
+    Panel1->setWindowKeys(windowKeys);
+    connectHandlers();
     setMinimumSize(smallestWhole());
     resize(kClientWidth, kClientHeight);
     // Centred on the screen; a stored placement, restored at the showing, replaces it.
@@ -88,91 +99,27 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
                 OpenDialog1->setDirectory(v.toString());
         });
     guarded([this] { FormCreate(this); });
-    // The view follows the window's size; from now on both pictures exist.
-    PaintBox1->onResize = [this] { guarded([this] { PaintBox1Paint(PaintBox1); }); };
+    // From now on both pictures exist: the view draws them.
+    PaintBox1->setPictures(&di, &di0, &bit);
+    showReadout();
 }
 
-void TMainForm::createControls()
+TMainForm::~TMainForm()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::NoFrame);
+    // The meter reads the pictures on its thread: it goes before them. The parts that
+    // read the state and the history go before those.
+    delete meterLink;
+    delete Panel1;
+    delete ScrollBox1;
+}
 
-    QStyle *st = style();
-    auto button = [&](QPushButton *&b, const char *name, const QString &caption, QRect r,
-                      QStyle::StandardPixmap glyph) {
-        b = new QPushButton(st->standardIcon(glyph), caption, Panel1);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(r);
-    };
-    button(OpenPictureBtn, "OpenPictureBtn", QStringLiteral("Bild 1 öffnen..."), {8, 8, 121, 33},
-           QStyle::SP_DialogOpenButton);
-    button(Bild2OffnenBtn, "Bild2OffnenBtn", QStringLiteral("Bild 2 öffnen..."), {136, 8, 121, 33},
-           QStyle::SP_DialogOpenButton);
-    button(OverlapBtn, "OverlapBtn", QStringLiteral("Bilder deckungsgleich überlagern..."),
-           {264, 8, 233, 33}, QStyle::SP_ArrowRight);
-    button(BildSpeichernBtn, "BildSpeichernBtn", QStringLiteral("Bild speichern..."),
-           {504, 8, 121, 33}, QStyle::SP_DialogSaveButton);
-    button(PrinterSetupBtn, "PrinterSetupBtn", QStringLiteral("Drucker einrichten..."),
-           {384, 48, 161, 33}, QStyle::SP_FileDialogDetailedView);
-    button(PrintBtn, "PrintBtn", QStringLiteral("Drucken..."), {552, 48, 97, 33},
-           QStyle::SP_FileDialogContentsView);
-    button(AboutBtn, "AboutBtn", QStringLiteral("Über..."), {552, 88, 97, 33},
-           QStyle::SP_MessageBoxInformation);
-    button(OverLapBtn2, "OverLapBtn2",
-           QStringLiteral("Bilder deckungsgleich überlagern ohne Rotation/mit Stauchung Y..."),
-           {264, 120, 385, 33}, QStyle::SP_ArrowRight);
-    button(PasspunkteBtn, "PasspunkteBtn", QStringLiteral("Passpunkte..."), {384, 88, 161, 27},
-           QStyle::SP_FileDialogListView);
+int TMainForm::renderCount() const
+{
+    return PaintBox1->renderCount() + m_outputRenders;
+}
 
-    struct SpinSpec {
-        SpinEdit *&edit;
-        const char *name;
-        QLabel *&label;
-        const char *labelName;
-        QString caption;
-        int left, top;
-        SpinValue::Type type;
-        Extended min, max, step, start;
-    };
-    const auto I = SpinValue::Type::Integer;
-    const auto D = SpinValue::Type::Decimal;
-    const SpinSpec spins[] = {
-        {zoomed, "zoomed", Label1, "Label1", QStringLiteral("Globaler Zoom:"), 109, 48, I, 1, 30000,
-         10, 100},
-        {Zoomed2, "Zoomed2", Label2, "Label2", QStringLiteral("Zoom Bild 2:"), 109, 72, D, 1, 30000,
-         1, 100},
-        {TransEd, "TransEd", Label3, "Label3", QStringLiteral("Transparenz in %:"), 109, 96, I, 0,
-         100, 5, 50},
-        {StauchYEd, "StauchYEd", Label7, "Label7", QStringLiteral("Stauchung Y:"), 109, 120, D, 1,
-         30000, 1, 100},
-        {MilliSekEd, "MilliSekEd", Label8, "Label8", QStringLiteral("Millisekunden:"), 109, 168, I,
-         1, 30000, 10, 100},
-        {XmoveEd, "XmoveEd", Label4, "Label4", QStringLiteral("X-Verschiebung:"), 293, 48, I, 0, 0,
-         1, 0},
-        {YMoveEd, "YMoveEd", Label5, "Label5", QStringLiteral("Y-Verschiebung:"), 293, 72, I, 0, 0,
-         1, 0},
-        {WinkelEd, "WinkelEd", Label6, "Label6", QStringLiteral("Winkel:"), 293, 96, D, 0, 0, 1, 0},
-    };
-    for (const SpinSpec &s : spins) {
-        s.edit = new SpinEdit(Panel1);
-        s.edit->setObjectName(QLatin1String(s.name));
-        s.edit->setGeometry(s.left, s.top, 84, 21);
-        s.edit->setValueType(s.type);
-        s.edit->setRange(s.min, s.max);
-        s.edit->setIncrement(s.step);
-        s.edit->setValue(s.start);
-        s.label = new QLabel(s.caption, Panel1);
-        s.label->setObjectName(QLatin1String(s.labelName));
-        s.label->setGeometry(s.left == 109 ? 15 : 199, s.top + 4, 92, 13);
-        s.label->setBuddy(s.edit);
-    }
-
-    EinAusblendenCheck =
-        new QCheckBox(QStringLiteral("Bild aller X Millisekunden ein- und ausblenden:"), Panel1);
-    EinAusblendenCheck->setObjectName(QStringLiteral("EinAusblendenCheck"));
-    EinAusblendenCheck->setGeometry(16, 144, 241, 17);
-
+void TMainForm::createView()
+{
     ScrollBox1 = new QFrame(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -181,18 +128,20 @@ void TMainForm::createControls()
     QPalette workspace = ScrollBox1->palette();
     workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
     ScrollBox1->setPalette(workspace);
-    PaintBox1 = new PaintBox(ScrollBox1);
+    PaintBox1 = new CompareView(*state, history, ScrollBox1);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setToolTip(
+        QStringLiteral("Bild 2 über Bild 1. Ziehen verschiebt die Ansicht, mit Umschalt Bild 2, "
+                       "mit Strg dreht es Bild 2; das Mausrad zoomt. Rechtsklick für mehr."));
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
     ScrollBar2 = new QScrollBar(Qt::Vertical, this);
     ScrollBar2->setObjectName(QStringLiteral("ScrollBar2"));
     for (QScrollBar *b : {ScrollBar1, ScrollBar2}) {
-        b->setRange(-10000, 10000);
         b->setSingleStep(10);
         b->setPageStep(50);
-        b->setValue(0);
+        showScrollRange(b);
     }
 
     OpenDialog1 = new QFileDialog(this);
@@ -211,99 +160,66 @@ void TMainForm::createControls()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    setAcceptDrops(true);
+}
 
-    connectHandler(OpenPictureBtn, &QPushButton::clicked, this, &TMainForm::OpenPictureBtnClick);
-    connectHandler(Bild2OffnenBtn, &QPushButton::clicked, this, &TMainForm::Bild2OffnenBtnClick);
-    connectHandler(OverlapBtn, &QPushButton::clicked, this, &TMainForm::OverlapBtnClick);
-    connectHandler(BildSpeichernBtn, &QPushButton::clicked, this,
-                   &TMainForm::BildSpeichernBtnClick);
-    connectHandler(PrinterSetupBtn, &QPushButton::clicked, this, &TMainForm::PrinterSetupBtnClick);
-    connectHandler(PrintBtn, &QPushButton::clicked, this, &TMainForm::PrintBtnClick);
-    connectHandler(AboutBtn, &QPushButton::clicked, this, &TMainForm::AboutBtnClick);
-    connectHandler(OverLapBtn2, &QPushButton::clicked, this, &TMainForm::OverLapBtn2Click);
-    connectHandler(PasspunkteBtn, &QPushButton::clicked, this, &TMainForm::PasspunkteBtnClick);
-    for (SpinEdit *e : {zoomed, Zoomed2, TransEd, StauchYEd, XmoveEd, YMoveEd, WinkelEd})
-        connectHandler(e, &SpinEdit::changed, this, &TMainForm::zoomedChange);
-    connectHandler(MilliSekEd, &SpinEdit::changed, this, &TMainForm::MilliSekEdChange);
-    connectHandler(EinAusblendenCheck, &QCheckBox::clicked, this,
+void TMainForm::connectHandlers()
+{
+    const std::pair<QPushButton *, void (TMainForm::*)(QObject *)> buttons[] = {
+        {Panel1->OpenPictureBtn, &TMainForm::OpenPictureBtnClick},
+        {Panel1->Bild2OffnenBtn, &TMainForm::Bild2OffnenBtnClick},
+        {Panel1->OverlapBtn, &TMainForm::OverlapBtnClick},
+        {Panel1->BildSpeichernBtn, &TMainForm::BildSpeichernBtnClick},
+        {Panel1->PrinterSetupBtn, &TMainForm::PrinterSetupBtnClick},
+        {Panel1->PrintBtn, &TMainForm::PrintBtnClick},
+        {Panel1->AboutBtn, &TMainForm::AboutBtnClick},
+        {Panel1->OverLapBtn2, &TMainForm::OverLapBtn2Click},
+        {Panel1->PasspunkteBtn, &TMainForm::PasspunkteBtnClick},
+    };
+    for (const auto &[button, handler] : buttons)
+        connectHandler(button, &QPushButton::clicked, this, handler);
+    connectHandler(Panel1->EinAusblendenCheck, &QCheckBox::clicked, this,
                    &TMainForm::EinAusblendenCheckClick);
     connectHandler(ScrollBar1, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar1Change);
     connectHandler(ScrollBar2, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar2Change);
     connectHandler(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    // A typed edit is one undo step, ended where the field loses the focus.
+    connect(Panel1, &MainPanel::editFinished, this, [this] { guarded([this] { history.checkpoint(); }); });
+    connect(PaintBox1, &CompareView::readoutChanged, this, &TMainForm::showReadout);
+    connect(state, &OverlayState::changed, this,
+            [this](OverlayState::Changes what) { guarded([&] { stateChanged(what); }); });
 }
 
-void TMainForm::addToolTips()
+void TMainForm::stateChanged(OverlayState::Changes what)
 {
-    const struct {
-        SpinEdit *edit;
-        QString what; // the range and the keys follow from the control
-        QString note;
-    } spins[] = {
-        {zoomed, QStringLiteral("Globaler Zoom beider Bilder in Prozent"), {}},
-        {Zoomed2, QStringLiteral("Zoom von Bild 2 in Prozent"),
-         QStringLiteral("Wirkt zusätzlich zum globalen Zoom.")},
-        {TransEd, QStringLiteral("Transparenz von Bild 2 in Prozent"),
-         QStringLiteral("0 zeigt Bild 2 deckend, 100 blendet es ganz aus.")},
-        {StauchYEd, QStringLiteral("Senkrechte Stauchung von Bild 2 in Prozent"),
-         QStringLiteral("100 lässt die Höhe, kleinere Werte stauchen, größere strecken.")},
-        {MilliSekEd,
-         QStringLiteral("Takt des Ein- und Ausblendens von Bild 2 in Millisekunden"),
-         {}},
-        {XmoveEd,
-         QStringLiteral("Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %"),
-         {}},
-        {YMoveEd,
-         QStringLiteral("Verschiebung von Bild 2 nach unten, in Pixeln von Bild 1 bei 100 %"),
-         {}},
-        {WinkelEd,
-         QStringLiteral("Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn"),
-         {}},
-    };
-    for (const auto &s : spins)
-        s.edit->setHelp(s.what, s.note);
+    if (what & OverlayState::ScrollChanged) {
+        for (QScrollBar *bar : {ScrollBar1, ScrollBar2})
+            showScrollRange(bar);
+    }
+    if (what & (OverlayState::BlinkIntervalChanged | OverlayState::BlinkingChanged))
+        MilliSekEdChange(this);
+}
 
-    const struct {
-        QWidget *control;
-        QString tip;
-    } tips[] = {
-        {OpenPictureBtn,
-         QStringLiteral(
-             "Bild 1 öffnen, das Grundbild. Der globale Zoom passt es in die Ansicht ein.")},
-        {Bild2OffnenBtn, QStringLiteral("Bild 2 öffnen, das über Bild 1 gelegt wird.")},
-        {OverlapBtn,
-         QStringLiteral("Bild 2 auf Bild 1 ausrichten: in Bild 1, dann in Bild 2 dieselben zwei "
-                        "markanten Punkte anklicken. Setzt Zoom, Winkel und Verschiebung von Bild "
-                        "2; die Stauchung Y wird 100.")},
-        {OverLapBtn2,
-         QStringLiteral(
-             "Bild 2 auf Bild 1 ausrichten, ohne es zu drehen: in Bild 1, dann in Bild 2 "
-             "dieselben zwei markanten Punkte anklicken. Setzt Zoom, Stauchung Y und "
-             "Verschiebung von Bild 2; der Winkel wird 0.")},
-        {PasspunkteBtn,
-         QStringLiteral("Bild 2 an vielen Passpunkten ausrichten: Paare setzen oder suchen "
-                        "lassen, mit dem Fehler jedes Paares. Die Ansicht folgt sofort.")},
-        {BildSpeichernBtn,
-         QStringLiteral("Die Überlagerung als Bilddatei speichern: ganz Bild 1 beim globalen Zoom, "
-                        "mit einem Rand nach Wahl.")},
-        {PrinterSetupBtn, QStringLiteral("Drucker und Papier wählen.")},
-        {PrintBtn,
-         QStringLiteral("Die Überlagerung drucken: ganz Bild 1 beim globalen Zoom, mit einem Rand "
-                        "nach Wahl. Größe und Lage auf der Seite folgen im nächsten Fenster.")},
-        {AboutBtn, QStringLiteral("Programmversion und Kontakt zu Zelvano zeigen.")},
-        {EinAusblendenCheck,
-         QStringLiteral("Bild 2 abwechselnd ein- und ausblenden, im Takt der Millisekunden "
-                        "darunter.")},
-        {ScrollBar1, scrollTip(ScrollBar1, QStringLiteral("waagerecht"))},
-        {ScrollBar2, scrollTip(ScrollBar2, QStringLiteral("senkrecht"))},
-        {PaintBox1,
-         QStringLiteral("Bild 2 über Bild 1. Ziehen verschiebt die Ansicht, mit Umschalt Bild 2, "
-                        "mit Strg dreht es Bild 2; das Mausrad zoomt. Rechtsklick für mehr.")},
-        {AnsichtCombo,
-         QStringLiteral("Wie Bild 2 über Bild 1 gezeigt wird: überblendet, als Differenz, geteilt, "
-                        "als Schachbrett oder unter einer Lupe. In der Ansicht: Tasten 1 bis 5.")},
-    };
-    for (const auto &t : tips)
-        t.control->setToolTip(t.tip);
+void TMainForm::showScrollRange(QScrollBar *bar)
+{
+    const bool across = bar->orientation() == Qt::Horizontal;
+    const ViewMath::Range r = state->scrollRange(bar->orientation());
+    const QSignalBlocker quiet(bar);
+    if (bar->minimum() != r.minimum || bar->maximum() != r.maximum) {
+        bar->setRange(r.minimum, r.maximum);
+        bar->setToolTip(QStringLiteral("Ansicht %1 verschieben, in Pixeln (%2 bis %3).")
+                            .arg(across ? QStringLiteral("waagerecht") : QStringLiteral("senkrecht"))
+                            .arg(r.minimum)
+                            .arg(r.maximum));
+    }
+    bar->setValue(across ? state->scroll().x() : state->scroll().y());
+}
+
+void TMainForm::showReadout()
+{
+    Panel1->InfoLabel->setText(PaintBox1->pointerText() + QLatin1Char('\n') +
+                               PaintBox1->measureText());
+    Panel1->InfoLabel->setToolTip(PaintBox1->measureDetails());
 }
 
 QSize TMainForm::smallestWhole() const
@@ -352,10 +268,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormCreate(QObject *)
 {
     OpenDialog1->setNameFilter(FileFilter::toQtFilter(QString::fromUtf8(PxOpenFilter())));
-    meter->forgetPictures();
+    meterLink->forgetPictures();
     di = blankPicture();
     di0 = blankPicture();
     bit = QImage();
+    state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
 }
 
 void TMainForm::FormShow(QObject *)
@@ -376,19 +293,8 @@ void TMainForm::FormShow(QObject *)
     if (files.size() > 1)
         LadeBild2(files.at(1), std::move(loaded[1]));
     // What the start set up is where undoing ends.
-    history.reset(parameterState());
+    history.reset();
 }
-
-namespace {
-
-// A picture loaded under the busy pointer.
-Result<Picture> loadBusy(const QString &fname)
-{
-    const BusyCursor busy;
-    return loadPicture(fname);
-}
-
-} // namespace
 
 bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fname,
                          Result<Picture> loaded)
@@ -402,7 +308,7 @@ bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fn
         return false;
     }
     // The meter reads the pictures on its thread: it lets go first.
-    meter->forgetPictures();
+    meterLink->forgetPictures();
     target = std::move(loaded.value());
     targetName = QFileInfo(fname).fileName();
     showFileNames();
@@ -431,14 +337,10 @@ void TMainForm::LadeBild(const QString &fname, Result<Picture> loaded)
 {
     if (!loadInto(di, fileName1, fname, std::move(loaded)))
         return;
-    // A new picture 1 starts at its top-left corner, whatever the view showed before.
-    for (QScrollBar *bar : {ScrollBar1, ScrollBar2}) {
-        const QSignalBlocker quiet(bar);
-        bar->setValue(0);
-    }
-    zoomed->setValue(
-        ViewMath::fitZoom(PaintBox1->width(), PaintBox1->height(), di.width(), di.height()));
-    PaintBox1Paint(this);
+    // A new picture 1 is fitted into the view from its top-left corner: one change.
+    const OverlayState::Batch batch(*state);
+    state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
+    state->fit();
 }
 
 void TMainForm::LadeBild2(const QString &fname)
@@ -448,9 +350,52 @@ void TMainForm::LadeBild2(const QString &fname)
 
 void TMainForm::LadeBild2(const QString &fname, Result<Picture> loaded)
 {
-    if (!loadInto(di0, fileName2, fname, std::move(loaded)))
+    if (loadInto(di0, fileName2, fname, std::move(loaded)))
+        state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
+}
+
+void TMainForm::loadFiles(const QStringList &files, bool asPicture2)
+{
+    if (files.size() > 2) {
+        showMessage(QStringLiteral("Bitte höchstens zwei Bilder auf einmal ablegen: das erste "
+                                   "wird Bild 1, das zweite Bild 2."));
         return;
-    PaintBox1Paint(this);
+    }
+    if (files.isEmpty())
+        return;
+    history.step([&] {
+        if (files.size() == 2) {
+            std::vector<Result<Picture>> loaded;
+            {
+                const BusyCursor busy;
+                loaded = loadPictures(files);
+            }
+            LadeBild(files.at(0), std::move(loaded[0]));
+            LadeBild2(files.at(1), std::move(loaded[1]));
+        } else if (asPicture2) {
+            LadeBild2(files.at(0));
+        } else {
+            LadeBild(files.at(0));
+        }
+    });
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (isLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    if (!isLocalFiles(event->mimeData()))
+        return;
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        files << url.toLocalFile();
+    const QPointF inView = PaintBox1->mapFrom(this, event->position());
+    event->acceptProposedAction();
+    guarded([&] { loadFiles(files, inView.x() >= PaintBox1->width() / 2.0); });
 }
 
 QString TMainForm::chooseFile(const QString &title)
@@ -475,26 +420,23 @@ void TMainForm::Bild2OffnenBtnClick(QObject *)
         LadeBild2(file);
 }
 
-void TMainForm::zoomedChange(QObject *)
-{
-    PaintBox1Paint(this);
-}
-
 void TMainForm::ScrollBar1Change(QObject *)
 {
-    PaintBox1Paint(this);
+    state->setScroll({ScrollBar1->value(), state->scroll().y()});
 }
 
 void TMainForm::ScrollBar2Change(QObject *)
 {
-    PaintBox1Paint(this);
+    state->setScroll({state->scroll().x(), ScrollBar2->value()});
 }
 
 void TMainForm::MilliSekEdChange(QObject *)
 {
-    const int interval = ViewMath::blinkInterval(MilliSekEd->value());
+    // The timer runs exactly while blinking is on and the interval is at least 1 ms.
+    const int interval =
+        ViewMath::blinkInterval(state->value(OverlayState::Value::BlinkInterval));
     Timer1->setInterval(qMax(interval, 1));
-    if (EinAusblendenCheck->isChecked() && interval > 0)
+    if (state->blinking() && interval > 0)
         Timer1->start();
     else
         Timer1->stop();
@@ -502,25 +444,25 @@ void TMainForm::MilliSekEdChange(QObject *)
 
 void TMainForm::EinAusblendenCheckClick(QObject *)
 {
-    // The same rule as a change of the interval: the timer runs exactly while the box is
-    // ticked and the interval is at least 1 ms.
-    MilliSekEdChange(this);
+    const OverlayState::Batch batch(*state);
+    state->setBlinking(Panel1->EinAusblendenCheck->isChecked());
     // Blinking off shows picture 2 again, whichever phase the last tick left.
-    if (!EinAusblendenCheck->isChecked() && notshowbild2) {
-        notshowbild2 = false;
-        PaintBox1Paint(this);
-    }
+    if (!state->blinking())
+        state->setPicture2Hidden(false);
 }
 
 void TMainForm::Timer1Timer(QObject *)
 {
     Timer1->stop();
-    notshowbild2 = !notshowbild2;
-    PaintBox1Paint(this);
+    state->setPicture2Hidden(!state->picture2Hidden());
     // Ticks never queue: the next one comes a full interval after this render. A render
     // that raised an error ends here, and the blinking with it.
-    if (EinAusblendenCheck->isChecked() && ViewMath::blinkInterval(MilliSekEd->value()) > 0)
-        Timer1->start();
+    MilliSekEdChange(this);
+}
+
+void TMainForm::PaintBox1Paint(QObject *)
+{
+    PaintBox1->render();
 }
 
 void TMainForm::PrinterSetupBtnClick(QObject *)
@@ -528,36 +470,42 @@ void TMainForm::PrinterSetupBtnClick(QObject *)
     PrinterSetup::show(this);
 }
 
-bool TMainForm::renderForExport()
+std::optional<QImage> TMainForm::renderForExport()
 {
-    struct ExportMode {
-        bool &flag;
-        ExportMode(bool &f) : flag(f) { flag = true; }
-        ~ExportMode() { flag = false; }
-    } mode{paintforexport};
+    const TRandForm::Margins m = RandForm->margins();
+    const Overlay::Params p = state->outputParams(m.left, m.top, m.right, m.bottom);
+    Overlay::CompareView view;
+    view.mode = state->mode();
+    // The output always holds picture 2; the lens follows a pointer, which the output has not.
+    if (view.mode == Overlay::CompareMode::Lens)
+        view.mode = Overlay::CompareMode::Blend;
+    view.splitFraction = state->splitFraction();
+    paintforexport = true;
+    ++m_outputRenders;
     BusyCursor busy;
-    const Status rendered = render();
+    const Status rendered = Overlay::render(bit, Overlay::compute(p), di, di0, false, view);
+    paintforexport = false;
     busy.release();
-    if (!rendered)
+    const QImage composed = rendered ? bit : QImage();
+    PaintBox1->render(); // back to the view
+    if (!rendered) {
         showMessage(rendered.error() + QStringLiteral(" Bitte einen kleineren globalen Zoom oder "
                                                       "kleinere Ränder wählen."));
-    return rendered.ok();
+        return std::nullopt;
+    }
+    return composed;
 }
 
 void TMainForm::BildSpeichernBtnClick(QObject *)
 {
     RandForm->exec();
-    if (!renderForExport()) {
-        PaintBox1Paint(this);
-        return;
-    }
-    const QImage composed = bit;
-    PaintBox1Paint(this); // back to the view
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+    const std::optional<QImage> composed = renderForExport();
+    if (!composed || SaveDialog1->exec() != QDialog::Accepted ||
+        SaveDialog1->selectedFiles().isEmpty())
         return;
     const QString fileName = SaveDialog1->selectedFiles().constFirst();
     BusyCursor busy;
-    const Status saved = PictureFile::save(composed, fileName);
+    const Status saved = PictureFile::save(*composed, fileName);
     busy.release();
     if (!saved)
         showMessage(
@@ -567,138 +515,19 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
 void TMainForm::PrintBtnClick(QObject *)
 {
     RandForm->exec();
-    const bool rendered = renderForExport();
-    const Picture composed = rendered ? Picture::fromImage(bit) : Picture();
-    PaintBox1Paint(this); // back to the view
-    if (!rendered)
+    const std::optional<QImage> composed = renderForExport();
+    if (!composed)
         return;
-    if (composed.isNull()) {
+    const Picture picture = Picture::fromImage(*composed);
+    if (picture.isNull()) {
         showMessage(QStringLiteral("Das Bild ist zu groß zum Drucken. Bitte einen kleineren "
                                    "globalen Zoom oder kleinere Ränder wählen."));
         return;
     }
-    Printing::PrintPicture(composed, this);
+    Printing::PrintPicture(picture, this);
 }
 
 void TMainForm::AboutBtnClick(QObject *)
 {
     AboutBox->exec();
-}
-
-void TMainForm::PaintBox1Paint(QObject *)
-{
-    if (renderHold > 0) {
-        renderPending = true;
-        return;
-    }
-    const Status rendered = render();
-    if (!rendered)
-        showMessage(rendered.error(), MessageKind::Error);
-}
-
-void TMainForm::prepareLevels(const Overlay::Geometry &g, bool hidePicture2)
-{
-    // Picture 2's levels are made once, off this thread; until then it is drawn from its
-    // own pixels. A view that would take a level is drawn again once they are made.
-    if (hidePicture2 || levelFor(g.W2, g.H2, di0.width(), di0.height()) == 0) {
-        di0.prepareLevels();
-        return;
-    }
-    di0.prepareLevels([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { guarded([this] { PaintBox1Paint(this); }); }, Qt::QueuedConnection);
-    });
-}
-
-Overlay::Params TMainForm::overlayParams() const
-{
-    Overlay::Params p;
-    p.Z = zoomed->value();
-    p.Z2 = Zoomed2->value();
-    p.S = StauchYEd->value();
-    p.T = TransEd->value();
-    p.phi = WinkelEd->value();
-    p.XM = XmoveEd->value();
-    p.YM = YMoveEd->value();
-    p.pw1 = di.width();
-    p.ph1 = di.height();
-    p.pw2 = di0.width();
-    p.ph2 = di0.height();
-    p.exportMode = paintforexport;
-    if (paintforexport) {
-        p.L = RandForm->RandLEd->value();
-        p.O = RandForm->RandOEd->value();
-        p.R = RandForm->RandREd->value();
-        p.U = RandForm->RandUEd->value();
-    } else {
-        p.scrollX = ScrollBar1->value();
-        p.scrollY = ScrollBar2->value();
-        p.viewW = PaintBox1->width();
-        p.viewH = PaintBox1->height();
-    }
-    return p;
-}
-
-void TMainForm::updateScrollRanges()
-{
-    Overlay::Params p = overlayParams();
-    p.exportMode = false;
-    p.scrollX = p.scrollY = 0;
-    const Overlay::Extent e = Overlay::drawnExtent(Overlay::compute(p), p);
-    const ViewMath::Range h = ViewMath::scrollRange(e.left, e.right, p.viewW);
-    const ViewMath::Range v = ViewMath::scrollRange(e.top, e.bottom, p.viewH);
-    // A range that shrinks past the thumb moves it; the render under way uses the new
-    // position, so no second render is asked for.
-    for (auto [bar, range, direction] : {std::tuple{ScrollBar1, h, QStringLiteral("waagerecht")},
-                                         std::tuple{ScrollBar2, v, QStringLiteral("senkrecht")}}) {
-        if (bar->minimum() == range.minimum && bar->maximum() == range.maximum)
-            continue;
-        const QSignalBlocker quiet(bar);
-        bar->setRange(range.minimum, range.maximum);
-        bar->setToolTip(scrollTip(bar, direction));
-    }
-}
-
-Status TMainForm::render()
-{
-    ++renderCount;
-    // A global zoom of exactly 0 becomes 1; setting it renders once more before this
-    // render goes on.
-    if (zoomed->value() == 0)
-        zoomed->setValue(1);
-    if (!paintforexport)
-        updateScrollRanges();
-
-    const Overlay::Params p = overlayParams();
-    Overlay::CompareView view;
-    view.mode = compareMode();
-    view.splitFraction = splitFraction;
-    // The output always holds picture 2; the lens follows a pointer, which the output has not.
-    bool hide = false;
-    if (paintforexport) {
-        if (view.mode == Overlay::CompareMode::Lens)
-            view.mode = Overlay::CompareMode::Blend;
-    } else {
-        hide = notshowbild2 || spaceHeld;
-        view.marks = true;
-        view.lensInside = lensInside;
-        view.lensX = lensAt.x();
-        view.lensY = lensAt.y();
-    }
-    const Overlay::Geometry g = Overlay::compute(p);
-    prepareLevels(g, hide);
-    // A new view stops the measurement under way before the drawing, not after it.
-    if (!paintforexport)
-        viewDrawnForMeter(p, g);
-    if (Status composed = Overlay::render(bit, g, di, di0, hide, view); !composed)
-        return composed;
-
-    // The composite onto the paint surface, unscaled; what does not fit is cut off.
-    if (!PaintBox1->canvas().isNull() && !bit.isNull()) {
-        QPainter painter(&PaintBox1->canvas());
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, bit);
-    }
-    PaintBox1->update();
-    return {};
 }

@@ -1,29 +1,35 @@
-// The main window's side of the misalignment meter: what the view shows, the figure in the
-// readout's second line, and the fine alignment (Ctrl+E) as one undo step.
-#include "MainUnit.h"
+#include "MeterLink.h"
 
-#include "ControlPointLink.h"
+#include "CompareView.h"
 #include "HandlerGuard.h"
 #include "Messages.h"
-#include "SpinEdit.h"
+#include "OverlayState.h"
+#include "UndoHistory.h"
 
+#include <QAction>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QScrollBar>
 
 #include <algorithm>
 
-void TMainForm::createMeter()
+namespace {
+
+const QString kMeasuring = QStringLiteral("Versatz wird gemessen \u2026");
+
+} // namespace
+
+MeterLink::MeterLink(OverlayState &state, UndoHistory &history, CompareView &view,
+                     const Picture &picture1, const Picture &picture2, QObject *parent)
+    : QObject(parent), m_state(state), m_history(history), m_view(view), m_picture1(picture1),
+      m_picture2(picture2), m_meter(std::make_unique<Misalignment::MisalignmentMeter>())
 {
-    meter = std::make_unique<Misalignment::MisalignmentMeter>();
-    meter->setObjectName(QStringLiteral("misalignmentMeter"));
-    connect(meter.get(), &Misalignment::MisalignmentMeter::measuring, this,
-            [this] { showMeasureLine(QStringLiteral("Versatz wird gemessen \u2026")); });
-    connect(meter.get(), &Misalignment::MisalignmentMeter::measured, this,
+    m_meter->setObjectName(QStringLiteral("misalignmentMeter"));
+    connect(m_meter.get(), &Misalignment::MisalignmentMeter::measuring, this,
+            [this] { m_view.setMeasureText(kMeasuring); });
+    connect(m_meter.get(), &Misalignment::MisalignmentMeter::measured, this,
             [this](const Result<Misalignment::Measurement> &m) {
-                showMeasureLine(Misalignment::shortText(m));
-                // The line is narrow: the figure in words and how sure it is.
-                InfoLabel->setToolTip(
+                // The line is narrow: the figure in words and how sure it is in the tooltip.
+                m_view.setMeasureText(
+                    Misalignment::shortText(m),
                     m ? Misalignment::text(m) +
                             QStringLiteral("\nSicherheit der Messung: %1 % (%2 Stellen "
                                            "verglichen)")
@@ -32,27 +38,44 @@ void TMainForm::createMeter()
                       : QString());
             });
     connect(
-        meter.get(), &Misalignment::MisalignmentMeter::refined, this,
+        m_meter.get(), &Misalignment::MisalignmentMeter::refined, this,
         [this](const Result<FineAlignment::Outcome> &outcome, const ControlPoints::Values &start) {
             guarded([&] { finishFineAlignment(outcome, start); });
         });
+    connect(&m_view, &CompareView::drawn, this,
+            [this](const Overlay::Params &p, const Overlay::Geometry &g) {
+                if (m_meter->viewDrawn(meterView(p, g)))
+                    m_view.setMeasureText(kMeasuring);
+            });
+
+    // Qt's line edit takes Ctrl+E for the end of the line: the number fields pass it on.
+    fineAlignAction = new QAction(QStringLiteral("Feinabgleich"), &m_view);
+    fineAlignAction->setObjectName(QStringLiteral("fineAlignAction"));
+    fineAlignAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    fineAlignAction->setShortcutContext(Qt::WindowShortcut);
+    m_view.addAction(fineAlignAction);
+    m_view.addMenuAction(fineAlignAction);
+    connect(fineAlignAction, &QAction::triggered, this, [this] { guarded([this] { fineAlign(); }); });
 }
 
-Misalignment::MisalignmentMeter::View TMainForm::meterView() const
+MeterLink::~MeterLink()
 {
-    Overlay::Params p = overlayParams();
-    p.exportMode = false;
-    return meterView(p, Overlay::compute(p));
+    if (m_fineAligning)
+        QGuiApplication::restoreOverrideCursor();
 }
 
-Misalignment::MisalignmentMeter::View TMainForm::meterView(const Overlay::Params &p,
+void MeterLink::forgetPictures()
+{
+    m_meter->forgetPictures();
+}
+
+Misalignment::MisalignmentMeter::View MeterLink::meterView(const Overlay::Params &p,
                                                            const Overlay::Geometry &g) const
 {
     Misalignment::MisalignmentMeter::View view;
-    view.picture1 = &di;
-    view.picture2 = &di0;
-    view.values = {Zoomed2->value(), StauchYEd->value(), WinkelEd->value(), XmoveEd->value(),
-                   YMoveEd->value()};
+    view.picture1 = &m_picture1;
+    view.picture2 = &m_picture2;
+    view.values = m_state.placement();
     const auto a = Overlay::pointOfPicture1(g, p, 0, 0);
     const auto b = Overlay::pointOfPicture1(g, p, p.viewW, p.viewH);
     if (a && b)
@@ -61,14 +84,33 @@ Misalignment::MisalignmentMeter::View TMainForm::meterView(const Overlay::Params
     return view;
 }
 
-void TMainForm::showMeasureLine(const QString &text)
+void MeterLink::fineAlign()
 {
-    const QStringList lines = InfoLabel->text().split(QLatin1Char('\n'));
-    InfoLabel->setText(lines.value(0) + QLatin1Char('\n') + text);
+    m_history.checkpoint();
+    if (m_fineAligning)
+        return;
+    m_fineAligning = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    m_meter->refine(meterView(m_state.params(), m_state.geometry()), ControlPoints::mainWindowRules());
 }
 
-void TMainForm::viewDrawnForMeter(const Overlay::Params &p, const Overlay::Geometry &g)
+void MeterLink::finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,
+                                    const ControlPoints::Values &start)
 {
-    if (meter->viewDrawn(meterView(p, g)))
-        showMeasureLine(QStringLiteral("Versatz wird gemessen \u2026"));
+    if (!m_fineAligning)
+        return;
+    m_fineAligning = false;
+    QGuiApplication::restoreOverrideCursor();
+    if (!outcome) {
+        // An empty text: dropped because the view changed.
+        if (!outcome.error().isEmpty())
+            showMessage(QStringLiteral("Feinabgleich nicht möglich: Im sichtbaren Teil "
+                                       "überlappen sich die Bilder zu wenig, oder sie haben zu "
+                                       "wenig Struktur."),
+                        MessageKind::Information);
+        return;
+    }
+    if (!(m_state.placement() == start))
+        return; // the values changed meanwhile
+    m_history.step([&] { m_state.setPlacement(outcome->values); });
 }

@@ -1,13 +1,12 @@
 // The two alignment commands of the main window: the user picks two landmarks in picture
-// 1 and then in picture 2 with the landmark picker, and the overlay parameters of picture
-// 2 that lay its landmarks onto picture 1's are written into the main window's spin
-// edits. Each write that changes a spin edit's text re-renders the view through the
-// edit's change handler.
+// 1 and then in picture 2 with the landmark picker, and the values of picture 2 that lay
+// its landmarks onto picture 1's are written into the window's state one by one, each
+// drawn as it is written.
 #include "AlignmentMath.h"
 #include "AssistentFUnit.h"
+#include "ControlPoints.h"
 #include "MainUnit.h"
 #include "Messages.h"
-#include "SpinEdit.h"
 
 #include <optional>
 
@@ -18,51 +17,53 @@ namespace {
 
 // A1 and A2 in picture 1, then B1 and B2 in picture 2; nothing when either picking ended
 // without two points.
-std::optional<Landmarks> pickLandmarks(LandmarkPicker &picker, const TMainForm &form)
+std::optional<Landmarks> pickLandmarks(LandmarkPicker &picker, const Picture &picture1,
+                                       const Picture &picture2)
 {
-    const auto a = picker.pickTwoPoints(form.di);
+    const auto a = picker.pickTwoPoints(picture1);
     if (!a)
         return std::nullopt;
-    const auto b = picker.pickTwoPoints(form.di0);
+    const auto b = picker.pickTwoPoints(picture2);
     if (!b)
         return std::nullopt;
     return Landmarks{(*a)[0], (*a)[1], (*b)[0], (*b)[1]};
 }
 
-SpinEdit *editOf(TMainForm &form, Parameter parameter)
+OverlayState::Value valueOf(Parameter parameter)
 {
     switch (parameter) {
     case Parameter::Zoom2:
-        return form.Zoomed2;
+        return OverlayState::Value::Zoom2;
     case Parameter::Angle:
-        return form.WinkelEd;
+        return OverlayState::Value::Angle;
     case Parameter::XMove:
-        return form.XmoveEd;
+        return OverlayState::Value::XMove;
     case Parameter::YMove:
-        return form.YMoveEd;
+        return OverlayState::Value::YMove;
     case Parameter::Compression:
-        return form.StauchYEd;
+        break;
     }
-    return nullptr;
+    return OverlayState::Value::Compression;
 }
 
-// Writes into the main window's spin edit and reads the value back as the edit keeps it.
-AlignmentMath::Store storeInto(TMainForm &form)
+// Writes into the state and reads the value back as the state keeps it.
+AlignmentMath::Store storeInto(OverlayState &state)
 {
-    return [&form](Parameter parameter, Extended value) {
-        SpinEdit *edit = editOf(form, parameter);
-        edit->setValue(value);
-        return edit->value();
+    return [&state](Parameter parameter, Extended value) {
+        state.setValue(valueOf(parameter), value);
+        return state.value(valueOf(parameter));
     };
 }
 
 // Whether to go on with landmarks that give a doubtful result: asked, with what is wrong
 // and what to do; plausible landmarks go on without a question.
-bool acceptDoubts(const TMainForm &form, const Landmarks &marks, AlignmentMath::Command command)
+bool acceptDoubts(const Landmarks &marks, AlignmentMath::Command command)
 {
-    const SpinValue &zoom = form.Zoomed2->rules(), &compression = form.StauchYEd->rules();
+    const ControlPoints::Rules rules = ControlPoints::mainWindowRules();
     const QString doubts = AlignmentMath::plausibilityWarning(
-        marks, command, {zoom.minValue, zoom.maxValue, compression.minValue, compression.maxValue});
+        marks, command,
+        {rules.zoom2.minValue, rules.zoom2.maxValue, rules.compression.minValue,
+         rules.compression.maxValue});
     return doubts.isEmpty() || askYesNo(doubts + QStringLiteral("\n\nTrotzdem übernehmen?"));
 }
 
@@ -72,20 +73,20 @@ void TMainForm::OverlapBtnClick(QObject *)
 {
     if (!AssistentForm)
         return;
-    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, *this);
-    if (!marks || !acceptDoubts(*this, *marks, AlignmentMath::Command::WithRotation))
+    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, di, di0);
+    if (!marks || !acceptDoubts(*marks, AlignmentMath::Command::WithRotation))
         return;
-    AlignmentMath::alignWithRotation(*marks, di0.height(), storeInto(*this));
+    AlignmentMath::alignWithRotation(*marks, di0.height(), storeInto(*state));
 }
 
 void TMainForm::OverLapBtn2Click(QObject *)
 {
     if (!AssistentForm)
         return;
-    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, *this);
-    if (!marks || !acceptDoubts(*this, *marks, AlignmentMath::Command::WithoutRotation))
+    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, di, di0);
+    if (!marks || !acceptDoubts(*marks, AlignmentMath::Command::WithoutRotation))
         return;
-    const Status aligned = AlignmentMath::alignWithoutRotation(*marks, storeInto(*this));
+    const Status aligned = AlignmentMath::alignWithoutRotation(*marks, storeInto(*state));
     if (!aligned)
         showMessage(aligned.error(), MessageKind::Error);
 }

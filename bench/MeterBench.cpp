@@ -4,7 +4,10 @@
 // background against the same without it.
 #include "AlignmentPairs.h"
 #include "GreyLevels.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "Misalignment.h"
 #include "SpinEdit.h"
 #include "Windows.h"
@@ -114,14 +117,14 @@ void keystrokeRender(benchmark::State &state)
                             QStringLiteral(MOTIVO_EXAMPLES "/bild2.jpg")};
     MainForm->show();
     processEventsFor(500);
-    MainForm->meter->setSettleInterval(meterOn ? 150 : 24 * 3600 * 1000);
+    MainForm->meterLink->meter()->setSettleInterval(meterOn ? 150 : 24 * 3600 * 1000);
     int zoom = 100;
     for (auto _ : state) {
         state.PauseTiming();
         processEventsFor(155);
         zoom = zoom == 100 ? 101 : 100;
         state.ResumeTiming();
-        MainForm->Zoomed2->setValue(zoom);
+        MainForm->Panel1->Zoomed2->setValue(zoom);
     }
     Windows::destroy();
 }

@@ -73,3 +73,8 @@ TRandForm::TRandForm(QWidget *parent) : QDialog(parent)
     setTabOrder(previous, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+TRandForm::Margins TRandForm::margins() const
+{
+    return {RandLEd->value(), RandOEd->value(), RandREd->value(), RandUEd->value()};
+}

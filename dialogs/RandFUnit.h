@@ -1,7 +1,8 @@
 // The output margins dialog: four margins, left, top, right and bottom, in pixels of the
-// composite bitmap, that output rendering puts around picture 1. A plain holder: the
-// renderer reads the edits directly.
+// composite bitmap, that output rendering puts around picture 1.
 #pragma once
+
+#include "Numeric.h"
 
 #include <QDialog>
 
@@ -14,6 +15,12 @@ class TRandForm : public QDialog {
     Q_OBJECT
 public:
     explicit TRandForm(QWidget *parent = nullptr);
+
+    struct Margins {
+        Extended left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // The margins as the fields hold them now.
+    Margins margins() const;
 
     QLabel *Label1;
     SpinEdit *RandLEd;

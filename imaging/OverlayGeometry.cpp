@@ -16,6 +16,15 @@ std::int64_t Trunc(Extended v)
     return Numeric::truncate(v);
 }
 
+void place(Params &p, const Placement &placement)
+{
+    p.Z2 = placement.zoom2;
+    p.S = placement.compression;
+    p.phi = placement.angle;
+    p.XM = placement.xMove;
+    p.YM = placement.yMove;
+}
+
 Geometry compute(const Params &p)
 {
     Geometry g{};

@@ -10,6 +10,12 @@
 
 namespace Overlay {
 
+// Picture 2's place over picture 1: the five values that aligning it sets.
+struct Placement {
+    Extended zoom2 = 100, compression = 100, angle = 0, xMove = 0, yMove = 0;
+    bool operator==(const Placement &) const = default;
+};
+
 struct Params {
     Extended Z = 100;        // global zoom, percent
     Extended Z2 = 100;       // zoom of picture 2 on top of Z
@@ -25,6 +31,9 @@ struct Params {
     // Export mode: the margins left, top, right, bottom.
     Extended L = 0, O = 0, R = 0, U = 0;
 };
+
+// `p` with picture 2 placed by `placement`: the one way from the five values to Params.
+void place(Params &p, const Placement &placement);
 
 struct Geometry {
     // Sizes and places in 64 bits: at the largest zooms the drawn size of picture 2

@@ -100,3 +100,9 @@ QString SpinValue::show(Extended value, const QLocale &locale) const
         return l.toString(double(roundHalfEven(v)), 'f', 0);
     return l.toString(double(v), 'f', decimals);
 }
+
+Extended SpinValue::held(Extended value) const
+{
+    const QLocale c = QLocale::c();
+    return read(show(value, c), c);
+}

@@ -27,4 +27,7 @@ struct SpinValue {
     // The text for a value set into the control: limited, then the rounded integer (ties
     // to even) or fixed notation with the control's decimals, without group separators.
     QString show(Extended value, const QLocale &locale) const;
+    // The value a control keeps once `value` is set into it: limited, then rounded to what
+    // it shows (the same in every number format).
+    Extended held(Extended value) const;
 };

@@ -1,6 +1,9 @@
 #include "AboutBoxUnit.h"
 #include "FormStorage.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageBox.h"
 #include "Windows.h"
 
@@ -242,7 +245,7 @@ TEST_F(AboutDialog, TheMainWindowsInfoButtonShowsItModally)
         shownModally = QApplication::activeModalWidget() == AboutBox;
         AboutBox->close(); // the close box
     });
-    QTest::mouseClick(MainForm->AboutBtn, Qt::LeftButton);
+    QTest::mouseClick(MainForm->Panel1->AboutBtn, Qt::LeftButton);
     EXPECT_TRUE(shownModally);
     EXPECT_EQ(AboutBox->result(), QDialog::Rejected);
     EXPECT_TRUE(messages.isEmpty());

@@ -7,7 +7,10 @@
 #include "FormStorage.h"
 #include "HandlerGuard.h"
 #include "ImageLibrary.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageRecorder.h"
 #include "PaintBox.h"
 #include "SpinEdit.h"
@@ -118,7 +121,7 @@ TEST_F(PickingDialog, LaidOutAsDesigned)
 {
     EXPECT_EQ(form->windowTitle(), "Bilder deckungsgleich überlagern");
     EXPECT_EQ(form->size(), QSize(698, 518));
-    EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 698, 41));
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 698, 41));
     EXPECT_EQ(form->Label1->text(), "Zoom:");
     EXPECT_EQ(form->Label1->pos(), QPoint(7, 4));
     EXPECT_EQ(form->zoomed->geometry(), QRect(53, 4, 84, 21));
@@ -393,8 +396,8 @@ protected:
 
     QList<SpinEdit *> edits() const
     {
-        return {MainForm->Zoomed2,   MainForm->WinkelEd, MainForm->XmoveEd, MainForm->YMoveEd,
-                MainForm->StauchYEd, MainForm->zoomed,   MainForm->TransEd};
+        return {MainForm->Panel1->Zoomed2,   MainForm->Panel1->WinkelEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd,
+                MainForm->Panel1->StauchYEd, MainForm->Panel1->zoomed,   MainForm->Panel1->TransEd};
     }
     QStringList texts() const
     {
@@ -490,56 +493,56 @@ protected:
 TEST_F(AlignmentCommands, WithRotationWritesInOrderAndRendersEachChange)
 {
     loadPictures({400, 260}, {}, {200, 400}, {});
-    MainForm->Zoomed2->setValue(70);
-    MainForm->WinkelEd->setValue(10);
-    MainForm->StauchYEd->setValue(50);
+    MainForm->Panel1->Zoomed2->setValue(70);
+    MainForm->Panel1->WinkelEd->setValue(10);
+    MainForm->Panel1->StauchYEd->setValue(50);
     changes.clear();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     script({pick({120, 80}, {320, 80}), pick({10, 30}, {110, 30})});
-    run(MainForm->OverlapBtn);
+    run(MainForm->Panel1->OverlapBtn);
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(zoomsShown, (QList<int>{174, 119})); // each picture fitted to the box
     EXPECT_EQ(changes, (QStringList{"Zoomed2", "WinkelEd", "XmoveEd", "YMoveEd", "StauchYEd"}));
-    EXPECT_EQ(MainForm->renderCount - renders, 5);
-    EXPECT_EQ(MainForm->Zoomed2->value(), 200);
-    EXPECT_EQ(MainForm->WinkelEd->value(), 0);
-    EXPECT_EQ(MainForm->XmoveEd->text(), "100");
-    EXPECT_EQ(MainForm->YMoveEd->text(), "20");
-    EXPECT_EQ(MainForm->StauchYEd->value(), 100);
+    EXPECT_EQ(MainForm->renderCount() - renders, 5);
+    EXPECT_EQ(MainForm->Panel1->Zoomed2->value(), 200);
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 0);
+    EXPECT_EQ(MainForm->Panel1->XmoveEd->text(), "100");
+    EXPECT_EQ(MainForm->Panel1->YMoveEd->text(), "20");
+    EXPECT_EQ(MainForm->Panel1->StauchYEd->value(), 100);
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(AlignmentCommands, WithoutRotationWritesInOrderAndRendersEachChange)
 {
     loadPictures({400, 300}, {}, {200, 250}, {});
-    MainForm->WinkelEd->setValue(10);
+    MainForm->Panel1->WinkelEd->setValue(10);
     changes.clear();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     script({pick({100, 50}, {300, 250}), pick({20, 10}, {120, 210})});
-    run(MainForm->OverLapBtn2);
+    run(MainForm->Panel1->OverLapBtn2);
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(zoomsShown, (QList<int>{159, 190}));
     EXPECT_EQ(changes, (QStringList{"Zoomed2", "WinkelEd", "StauchYEd", "XmoveEd", "YMoveEd"}));
-    EXPECT_EQ(MainForm->renderCount - renders, 5);
-    EXPECT_EQ(MainForm->Zoomed2->value(), 200);
-    EXPECT_EQ(MainForm->WinkelEd->value(), 0);
-    EXPECT_EQ(MainForm->StauchYEd->value(), 50);
-    EXPECT_EQ(MainForm->XmoveEd->text(), "60");
-    EXPECT_EQ(MainForm->YMoveEd->text(), "40");
+    EXPECT_EQ(MainForm->renderCount() - renders, 5);
+    EXPECT_EQ(MainForm->Panel1->Zoomed2->value(), 200);
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 0);
+    EXPECT_EQ(MainForm->Panel1->StauchYEd->value(), 50);
+    EXPECT_EQ(MainForm->Panel1->XmoveEd->text(), "60");
+    EXPECT_EQ(MainForm->Panel1->YMoveEd->text(), "40");
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(AlignmentCommands, DoubtfulLandmarksAskFirstAndNoWritesNothing)
 {
     loadPictures({400, 260}, {}, {200, 400}, {});
-    MainForm->WinkelEd->setValue(10);
+    MainForm->Panel1->WinkelEd->setValue(10);
     const QStringList before = texts();
     // Picture 1's landmarks 3 pixels apart.
     for (const int answer : {IDNO, IDYES}) {
         messages.clear();
         recorder.answer = answer;
         script({pick({120, 80}, {123, 80}), pick({10, 30}, {110, 30})});
-        run(MainForm->OverlapBtn);
+        run(MainForm->Panel1->OverlapBtn);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0].type & MB_YESNO, MB_YESNO);
         EXPECT_TRUE(messages[0].text.contains("Bild 1 liegen nur 3 Pixel"));
@@ -547,16 +550,16 @@ TEST_F(AlignmentCommands, DoubtfulLandmarksAskFirstAndNoWritesNothing)
         if (answer == IDNO)
             EXPECT_EQ(texts(), before);
         else
-            EXPECT_EQ(MainForm->Zoomed2->value(), 3); // 3 / 100 pixels, as asked
+            EXPECT_EQ(MainForm->Panel1->Zoomed2->value(), 3); // 3 / 100 pixels, as asked
     }
 }
 
 TEST_F(AlignmentCommands, EndingEitherShowingWithoutTwoPointsChangesNothing)
 {
     loadPictures({400, 260}, {}, {200, 400}, {});
-    MainForm->WinkelEd->setValue(10);
+    MainForm->Panel1->WinkelEd->setValue(10);
     const QStringList before = texts();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     const struct {
         const char *name;
         QList<std::function<void()>> showings;
@@ -569,7 +572,7 @@ TEST_F(AlignmentCommands, EndingEitherShowingWithoutTwoPointsChangesNothing)
          {pick({120, 80}, {320, 80}), pickOneThenClose({10, 30})},
          2},
     };
-    for (QPushButton *button : {MainForm->OverlapBtn, MainForm->OverLapBtn2})
+    for (QPushButton *button : {MainForm->Panel1->OverlapBtn, MainForm->Panel1->OverLapBtn2})
         for (const auto &c : cases) {
             zoomsShown.clear();
             script(c.showings);
@@ -577,7 +580,7 @@ TEST_F(AlignmentCommands, EndingEitherShowingWithoutTwoPointsChangesNothing)
             EXPECT_EQ(zoomsShown.size(), c.shown) << c.name;
             EXPECT_EQ(texts(), before) << c.name;
         }
-    EXPECT_EQ(MainForm->renderCount, renders);
+    EXPECT_EQ(MainForm->renderCount(), renders);
     EXPECT_FALSE(leftOpen);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -585,12 +588,12 @@ TEST_F(AlignmentCommands, EndingEitherShowingWithoutTwoPointsChangesNothing)
 TEST_F(AlignmentCommands, WithoutRotationLandmarksOnOneLineOfPicture2EndWithAMessage)
 {
     loadPictures({400, 300}, {}, {200, 250}, {});
-    MainForm->WinkelEd->setValue(10);
+    MainForm->Panel1->WinkelEd->setValue(10);
     const QStringList before = texts();
 
     // One column: nothing is written.
     script({pick({100, 50}, {300, 250}), pick({40, 10}, {40, 200})});
-    run(MainForm->OverLapBtn2);
+    run(MainForm->Panel1->OverLapBtn2);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].text,
               "Die beiden Punkte in Bild 2 liegen senkrecht übereinander. Daraus lässt sich der "
@@ -603,7 +606,7 @@ TEST_F(AlignmentCommands, WithoutRotationLandmarksOnOneLineOfPicture2EndWithAMes
     // One row: the zoom and the angle stay written, the rest not.
     changes.clear();
     script({pick({100, 50}, {300, 250}), pick({20, 40}, {120, 40})});
-    run(MainForm->OverLapBtn2);
+    run(MainForm->Panel1->OverLapBtn2);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1].text,
               "Die beiden Punkte in Bild 2 liegen waagerecht nebeneinander. Daraus lässt sich "
@@ -611,8 +614,8 @@ TEST_F(AlignmentCommands, WithoutRotationLandmarksOnOneLineOfPicture2EndWithAMes
               "auseinander liegen.");
     EXPECT_EQ(messages[1].type & kErrorBoxType, kErrorBoxType);
     EXPECT_EQ(changes, (QStringList{"Zoomed2", "WinkelEd"}));
-    EXPECT_EQ(MainForm->Zoomed2->value(), 200);
-    EXPECT_EQ(MainForm->StauchYEd->text(), before[4]);
+    EXPECT_EQ(MainForm->Panel1->Zoomed2->value(), 200);
+    EXPECT_EQ(MainForm->Panel1->StauchYEd->text(), before[4]);
     EXPECT_FALSE(leftOpen);
 }
 
@@ -649,10 +652,10 @@ TEST_F(AlignmentCommands, TheViewLaysPicture2sLandmarksOntoPicture1s)
     };
     for (const auto &c : cases) {
         loadPictures(c.size1, {c.a1, c.a2}, c.size2, {c.b1, c.b2});
-        MainForm->zoomed->setValue(100);
-        MainForm->TransEd->setValue(50);
+        MainForm->Panel1->zoomed->setValue(100);
+        MainForm->Panel1->TransEd->setValue(50);
         script({pick(c.a1, c.a2), pick(c.b1, c.b2)});
-        run(c.withRotation ? MainForm->OverlapBtn : MainForm->OverLapBtn2);
+        run(c.withRotation ? MainForm->Panel1->OverlapBtn : MainForm->Panel1->OverLapBtn2);
         for (Point a : {c.a1, c.a2}) {
             const QRgb p = viewPixel(a);
             // Half red over blue: no white left in either marker's place.

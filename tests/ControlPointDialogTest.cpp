@@ -3,7 +3,10 @@
 #include "ControlPointDialog.h"
 #include "AlignmentPairs.h"
 #include "FormStorage.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageRecorder.h"
 #include "PointPane.h"
 #include "SpinEdit.h"
@@ -459,35 +462,35 @@ protected:
 TEST_F(ControlPointsInTheMainWindow, TheButtonOpensTheDialogWhoseFitTheViewShows)
 {
     TMainForm *form = MainForm;
-    EXPECT_EQ(form->PasspunkteBtn->geometry(), QRect(384, 88, 161, 27));
-    EXPECT_EQ(form->PasspunkteBtn->text(), QStringLiteral("Passpunkte..."));
-    EXPECT_FALSE(form->PasspunkteBtn->icon().isNull());
+    EXPECT_EQ(form->Panel1->PasspunkteBtn->geometry(), QRect(384, 88, 161, 27));
+    EXPECT_EQ(form->Panel1->PasspunkteBtn->text(), QStringLiteral("Passpunkte..."));
+    EXPECT_FALSE(form->Panel1->PasspunkteBtn->icon().isNull());
     // The fit writes by the rules the main window's controls keep.
     const ControlPoints::Rules rules = ControlPoints::mainWindowRules();
     const auto same = [](const SpinValue &a, const SpinValue &b) {
         return a.type == b.type && a.minValue == b.minValue && a.maxValue == b.maxValue &&
                a.decimals == b.decimals;
     };
-    EXPECT_TRUE(same(rules.zoom2, form->Zoomed2->rules()));
-    EXPECT_TRUE(same(rules.compression, form->StauchYEd->rules()));
-    EXPECT_TRUE(same(rules.angle, form->WinkelEd->rules()));
-    EXPECT_TRUE(same(rules.xMove, form->XmoveEd->rules()));
-    EXPECT_TRUE(same(rules.yMove, form->YMoveEd->rules()));
+    EXPECT_TRUE(same(rules.zoom2, form->Panel1->Zoomed2->rules()));
+    EXPECT_TRUE(same(rules.compression, form->Panel1->StauchYEd->rules()));
+    EXPECT_TRUE(same(rules.angle, form->Panel1->WinkelEd->rules()));
+    EXPECT_TRUE(same(rules.xMove, form->Panel1->XmoveEd->rules()));
+    EXPECT_TRUE(same(rules.yMove, form->Panel1->YMoveEd->rules()));
 
-    form->TransEd->setValue(30);
-    const QStringList before = {form->zoomed->text(),  form->Zoomed2->text(),
-                                form->TransEd->text(), form->StauchYEd->text(),
-                                form->XmoveEd->text(), form->YMoveEd->text(),
-                                form->WinkelEd->text()};
-    QTest::mouseClick(form->PasspunkteBtn, Qt::LeftButton);
-    ControlPointDialog *dialog = form->PasspunkteDialog;
+    form->Panel1->TransEd->setValue(30);
+    const QStringList before = {form->Panel1->zoomed->text(),  form->Panel1->Zoomed2->text(),
+                                form->Panel1->TransEd->text(), form->Panel1->StauchYEd->text(),
+                                form->Panel1->XmoveEd->text(), form->Panel1->YMoveEd->text(),
+                                form->Panel1->WinkelEd->text()};
+    QTest::mouseClick(form->Panel1->PasspunkteBtn, Qt::LeftButton);
+    auto *dialog = form->findChild<ControlPointDialog *>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_FALSE(dialog->isModal());
     dialog->Pane1->fitToView();
     dialog->Pane2->fitToView();
 
-    const int renders = form->renderCount;
+    const int renders = form->renderCount();
     const auto click = [](PointPane *pane, PointF p) {
         const QPointF w = pane->toWidget(p);
         QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(int(w.x()), int(w.y())));
@@ -498,19 +501,19 @@ TEST_F(ControlPointsInTheMainWindow, TheButtonOpensTheDialogWhoseFitTheViewShows
     click(dialog->Pane2, {150, 140});
     ASSERT_TRUE(dialog->lastFit()) << dialog->lastFit().error().toStdString();
     const ControlPoints::Values v = dialog->lastFit()->values;
-    EXPECT_EQ(form->Zoomed2->value(), v.zoom2);
-    EXPECT_EQ(form->WinkelEd->value(), v.angle);
-    EXPECT_EQ(form->XmoveEd->value(), v.xMove);
-    EXPECT_EQ(form->YMoveEd->value(), v.yMove);
-    EXPECT_GT(form->renderCount, renders) << "the view follows at once";
+    EXPECT_EQ(form->Panel1->Zoomed2->value(), v.zoom2);
+    EXPECT_EQ(form->Panel1->WinkelEd->value(), v.angle);
+    EXPECT_EQ(form->Panel1->XmoveEd->value(), v.xMove);
+    EXPECT_EQ(form->Panel1->YMoveEd->value(), v.yMove);
+    EXPECT_GT(form->renderCount(), renders) << "the view follows at once";
 
     // Changing the global zoom in the main window meanwhile is put back by Abbrechen too.
-    form->zoomed->setValue(250);
+    form->Panel1->zoomed->setValue(250);
     QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
-    const QStringList after = {form->zoomed->text(),  form->Zoomed2->text(),
-                               form->TransEd->text(), form->StauchYEd->text(),
-                               form->XmoveEd->text(), form->YMoveEd->text(),
-                               form->WinkelEd->text()};
+    const QStringList after = {form->Panel1->zoomed->text(),  form->Panel1->Zoomed2->text(),
+                               form->Panel1->TransEd->text(), form->Panel1->StauchYEd->text(),
+                               form->Panel1->XmoveEd->text(), form->Panel1->YMoveEd->text(),
+                               form->Panel1->WinkelEd->text()};
     EXPECT_EQ(after, before);
 }
 

@@ -3,7 +3,10 @@
 // unreadable are failed loads like any other.
 #include "FormStorage.h"
 #include "GlobalMemory.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageBox.h"
 #include "MessageRecorder.h"
 #include "PaintBox.h"
@@ -107,7 +110,7 @@ protected:
             }
         });
         driver.start();
-        MainForm->BildSpeichernBtn->click();
+        MainForm->Panel1->BildSpeichernBtn->click();
         return named;
     }
 
@@ -242,19 +245,19 @@ TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
             EXPECT_EQ(DibHeight(*d), 320);
         }
         EXPECT_EQ(GlobalMemory::stats().liveBlocks, liveBlocks + 2);
-        EXPECT_EQ(MainForm->zoomed->text(), "100");
+        EXPECT_EQ(MainForm->Panel1->zoomed->text(), "100");
 
         // Once a picture has loaded, the same file leaves it and the zoom as they are.
         writePicture(work.filePath("good.png"), QSize(200, 100));
         MainForm->LadeBild(work.filePath("good.png"));
         const BYTE *pixels = MainForm->di.record().poi;
-        const QString zoom = MainForm->zoomed->text();
+        const QString zoom = MainForm->Panel1->zoomed->text();
         messages.clear();
         MainForm->LadeBild(work.filePath("bild1.jpg"));
         MainForm->LadeBild2(work.filePath("bild2.jpg"));
         EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
         EXPECT_EQ(MainForm->di.record().poi, pixels);
-        EXPECT_EQ(MainForm->zoomed->text(), zoom);
+        EXPECT_EQ(MainForm->Panel1->zoomed->text(), zoom);
         Windows::destroy();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
     }

@@ -2,7 +2,10 @@
 #include "AssistentFUnit.h"
 #include "GdiPlus.h"
 #include "HandlerGuard.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MainWindowFixture.h"
 #include "MessageRecorder.h"
 #include "PaintBox.h"
@@ -87,14 +90,14 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem)
         const char *text;
         const char *start;
     } spins[] = {
-        {MainForm->zoomed, "Label1", "Globaler Zoom:", "100"},
-        {MainForm->Zoomed2, "Label2", "Zoom Bild 2:", nullptr},
-        {MainForm->TransEd, "Label3", "Transparenz in %:", "50"},
-        {MainForm->StauchYEd, "Label7", "Stauchung Y:", nullptr},
-        {MainForm->MilliSekEd, "Label8", "Millisekunden:", "100"},
-        {MainForm->XmoveEd, "Label4", "X-Verschiebung:", "0"},
-        {MainForm->YMoveEd, "Label5", "Y-Verschiebung:", "0"},
-        {MainForm->WinkelEd, "Label6", "Winkel:", nullptr},
+        {MainForm->Panel1->zoomed, "Label1", "Globaler Zoom:", "100"},
+        {MainForm->Panel1->Zoomed2, "Label2", "Zoom Bild 2:", nullptr},
+        {MainForm->Panel1->TransEd, "Label3", "Transparenz in %:", "50"},
+        {MainForm->Panel1->StauchYEd, "Label7", "Stauchung Y:", nullptr},
+        {MainForm->Panel1->MilliSekEd, "Label8", "Millisekunden:", "100"},
+        {MainForm->Panel1->XmoveEd, "Label4", "X-Verschiebung:", "0"},
+        {MainForm->Panel1->YMoveEd, "Label5", "Y-Verschiebung:", "0"},
+        {MainForm->Panel1->WinkelEd, "Label6", "Winkel:", nullptr},
     };
     for (const auto &s : spins) {
         auto *label = MainForm->findChild<QLabel *>(s.label);
@@ -105,8 +108,8 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem)
             EXPECT_EQ(s.edit->text(), s.start) << s.label;
         }
     }
-    EXPECT_DOUBLE_EQ(double(MainForm->Zoomed2->value()), 100);
-    EXPECT_DOUBLE_EQ(double(MainForm->WinkelEd->value()), 0);
+    EXPECT_DOUBLE_EQ(double(MainForm->Panel1->Zoomed2->value()), 100);
+    EXPECT_DOUBLE_EQ(double(MainForm->Panel1->WinkelEd->value()), 0);
     EXPECT_EQ(MainForm->ScrollBar1->minimum(), -10000);
     EXPECT_EQ(MainForm->ScrollBar1->maximum(), 10000);
     EXPECT_EQ(MainForm->ScrollBar2->singleStep(), 10);
@@ -150,14 +153,14 @@ TEST_F(MainWindow, FirstShowLoadsTheStartPicturesOnceAndFitsTheZoom)
     EXPECT_EQ(MainForm->di.width(), 1000);
     EXPECT_EQ(MainForm->di.height(), 500);
     EXPECT_EQ(MainForm->di0.width(), 300);
-    EXPECT_EQ(MainForm->zoomed->text(), "54"); // min(640 * 100 / 1000, 273 * 100 / 500)
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "54"); // min(640 * 100 / 1000, 273 * 100 / 500)
 
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     const BYTE *pixels = MainForm->di.record().poi;
     MainForm->hide();
     MainForm->show();
     EXPECT_EQ(MainForm->di.record().poi, pixels);
-    EXPECT_EQ(MainForm->renderCount, renders);
+    EXPECT_EQ(MainForm->renderCount(), renders);
 }
 
 TEST_F(MainWindow, TheCaptionNamesTheLoadedPictureFiles)
@@ -211,7 +214,7 @@ TEST_F(MainWindow, StartFilesNamedOnTheCommandLineReplaceTheStartPictures)
         EXPECT_EQ(messages.size(), c.failedLoads) << texts().join("; ").toStdString();
         // The zoom fits picture 1 once it is loaded.
         if (c.failedLoads == 0) {
-            EXPECT_EQ(MainForm->zoomed->text(),
+            EXPECT_EQ(MainForm->Panel1->zoomed->text(),
                       QString::number(
                           qMin(640 * 100 / c.picture1.width(), 273 * 100 / c.picture1.height())));
         }
@@ -296,7 +299,7 @@ TEST_F(MainWindow, MissingStartPicturesLeaveTheBlankPictures)
               QStringList({"Konnte das Bild nicht laden.", "Konnte das Bild nicht laden."}));
     EXPECT_TRUE(messages[0].caption.isEmpty());
     EXPECT_EQ(messages[0].type, MB_OK);
-    EXPECT_EQ(MainForm->zoomed->text(), "100");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "100");
     for (const dib *d : {&MainForm->di.record(), &MainForm->di0.record()}) {
         ASSERT_EQ(DibWidth(*d), 320);
         EXPECT_EQ(DibHeight(*d), 320);
@@ -312,28 +315,28 @@ TEST_F(MainWindow, AFailedLoadKeepsThePictureAndTheControls)
     writeStartPicture("bild2.jpg", 200, 100, Qt::red);
     start();
     const BYTE *pixels = MainForm->di.record().poi;
-    MainForm->zoomed->setValue(77);
-    const int renders = MainForm->renderCount;
+    MainForm->Panel1->zoomed->setValue(77);
+    const int renders = MainForm->renderCount();
     MainForm->LadeBild(dir.filePath("nothing-here.jpg"));
     MainForm->LadeBild2(dir.filePath("nothing-here.jpg"));
     EXPECT_EQ(texts().count("Konnte das Bild nicht laden."), 2);
     EXPECT_EQ(MainForm->di.record().poi, pixels);
-    EXPECT_EQ(MainForm->zoomed->text(), "77");
-    EXPECT_EQ(MainForm->renderCount, renders);
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "77");
+    EXPECT_EQ(MainForm->renderCount(), renders);
 }
 
 TEST_F(MainWindow, LoadingPicture2KeepsEveryControlAndRenders)
 {
     start();
     writeStartPicture("other.png", 50, 40, Qt::green);
-    MainForm->zoomed->setValue(33);
-    MainForm->WinkelEd->setValue(12.5L);
-    const int renders = MainForm->renderCount;
+    MainForm->Panel1->zoomed->setValue(33);
+    MainForm->Panel1->WinkelEd->setValue(12.5L);
+    const int renders = MainForm->renderCount();
     MainForm->LadeBild2(dir.filePath("other.png"));
     EXPECT_EQ(MainForm->di0.width(), 50);
-    EXPECT_EQ(MainForm->zoomed->text(), "33");
-    EXPECT_DOUBLE_EQ(double(MainForm->WinkelEd->value()), 12.5);
-    EXPECT_EQ(MainForm->renderCount, renders + 1);
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "33");
+    EXPECT_DOUBLE_EQ(double(MainForm->Panel1->WinkelEd->value()), 12.5);
+    EXPECT_EQ(MainForm->renderCount(), renders + 1);
 }
 
 TEST_F(MainWindow, AHugePictureGetsZoomOne)
@@ -345,54 +348,54 @@ TEST_F(MainWindow, AHugePictureGetsZoomOne)
     wide.fill(0);
     ASSERT_TRUE(wide.save(dir.filePath("wide.png")));
     MainForm->LadeBild(dir.filePath("wide.png"));
-    EXPECT_EQ(MainForm->zoomed->text(), "1");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "1");
 }
 
 TEST_F(MainWindow, TypingRendersOncePerKeystrokeAndLeavingClamps)
 {
     start();
-    const int renders = MainForm->renderCount;
-    typeInto(MainForm->zoomed, "150");
-    EXPECT_EQ(MainForm->renderCount, renders + 3);
-    typeInto(MainForm->zoomed, "50000");
-    EXPECT_DOUBLE_EQ(double(MainForm->zoomed->value()), 50000);
-    MainForm->Zoomed2->setFocus();
-    EXPECT_EQ(MainForm->zoomed->text(), "30000");
+    const int renders = MainForm->renderCount();
+    typeInto(MainForm->Panel1->zoomed, "150");
+    EXPECT_EQ(MainForm->renderCount(), renders + 3);
+    typeInto(MainForm->Panel1->zoomed, "50000");
+    EXPECT_DOUBLE_EQ(double(MainForm->Panel1->zoomed->value()), 50000);
+    MainForm->Panel1->Zoomed2->setFocus();
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "30000");
 }
 
 TEST_F(MainWindow, ScrollBarsRender)
 {
     start();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     MainForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     MainForm->ScrollBar2->setValue(-40);
     EXPECT_EQ(MainForm->ScrollBar1->value(), 10);
-    EXPECT_EQ(MainForm->renderCount, renders + 2);
+    EXPECT_EQ(MainForm->renderCount(), renders + 2);
 }
 
 TEST_F(MainWindow, BlinkingTogglesPicture2AndFollowsTheInterval)
 {
     start();
-    QTest::mouseClick(MainForm->EinAusblendenCheck, Qt::LeftButton);
-    ASSERT_TRUE(MainForm->EinAusblendenCheck->isChecked());
+    QTest::mouseClick(MainForm->Panel1->EinAusblendenCheck, Qt::LeftButton);
+    ASSERT_TRUE(MainForm->Panel1->EinAusblendenCheck->isChecked());
     EXPECT_TRUE(MainForm->Timer1->isActive());
     EXPECT_EQ(MainForm->Timer1->interval(), 100);
 
-    const int renders = MainForm->renderCount;
-    EXPECT_TRUE(QTest::qWaitFor([] { return MainForm->notshowbild2; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !MainForm->notshowbild2; }, 2000));
-    EXPECT_GE(MainForm->renderCount, renders + 2);
+    const int renders = MainForm->renderCount();
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainForm->notshowbild2(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MainForm->notshowbild2(); }, 2000));
+    EXPECT_GE(MainForm->renderCount(), renders + 2);
     EXPECT_TRUE(MainForm->Timer1->isActive());
 
-    MainForm->MilliSekEd->setValue(250);
+    MainForm->Panel1->MilliSekEd->setValue(250);
     EXPECT_EQ(MainForm->Timer1->interval(), 250);
     EXPECT_TRUE(MainForm->Timer1->isActive());
 
-    typeInto(MainForm->MilliSekEd, "0");
+    typeInto(MainForm->Panel1->MilliSekEd, "0");
     EXPECT_FALSE(MainForm->Timer1->isActive());
-    typeInto(MainForm->MilliSekEd, "-20");
+    typeInto(MainForm->Panel1->MilliSekEd, "-20");
     EXPECT_FALSE(MainForm->Timer1->isActive());
-    typeInto(MainForm->MilliSekEd, "30");
+    typeInto(MainForm->Panel1->MilliSekEd, "30");
     EXPECT_TRUE(MainForm->Timer1->isActive());
     EXPECT_EQ(MainForm->Timer1->interval(), 30);
 }
@@ -400,11 +403,11 @@ TEST_F(MainWindow, BlinkingTogglesPicture2AndFollowsTheInterval)
 TEST_F(MainWindow, CancelledOpenDialogChangesNothing)
 {
     start();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     const BYTE *pixels = MainForm->di.record().poi;
     QTimer::singleShot(50, [] { MainForm->OpenDialog1->reject(); });
-    MainForm->OpenPictureBtn->click();
-    EXPECT_EQ(MainForm->renderCount, renders);
+    MainForm->Panel1->OpenPictureBtn->click();
+    EXPECT_EQ(MainForm->renderCount(), renders);
     EXPECT_EQ(MainForm->di.record().poi, pixels);
     EXPECT_TRUE(MainForm->OpenDialog1->nameFilters().first().startsWith("Alle Bilder ("));
 }
@@ -420,9 +423,9 @@ TEST_F(MainWindow, OpenDialogLoadsTheChosenPicture)
         name->setText(dir.filePath("chosen.jpg"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    MainForm->OpenPictureBtn->click();
+    MainForm->Panel1->OpenPictureBtn->click();
     EXPECT_EQ(MainForm->di.width(), 640);
-    EXPECT_EQ(MainForm->zoomed->text(), "50");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "50");
 }
 
 TEST_F(MainWindow, AnErrorInAHandlerEndsItAndShowsTheErrorBox)
@@ -431,7 +434,7 @@ TEST_F(MainWindow, AnErrorInAHandlerEndsItAndShowsTheErrorBox)
     messages.clear();
     bool after = false;
     QPushButton button;
-    connectHandler(&button, &QPushButton::clicked, MainForm, &TMainForm::zoomedChange);
+    connectHandler(&button, &QPushButton::clicked, MainForm, &TMainForm::PaintBox1Paint);
     QObject::connect(&button, &QPushButton::clicked, [&] {
         guarded([&] {
             throw std::runtime_error(
@@ -463,10 +466,10 @@ TEST_F(MainWindowView, ZeroZoomTypedRendersAtZoomOne)
 {
     writeStartPicture("bild1.jpg", 400, 200, Qt::blue);
     start();
-    const int renders = MainForm->renderCount;
-    typeInto(MainForm->zoomed, "0");
-    EXPECT_EQ(MainForm->zoomed->text(), "1");
-    EXPECT_GE(MainForm->renderCount, renders + 2); // the guard's nested render
+    const int renders = MainForm->renderCount();
+    typeInto(MainForm->Panel1->zoomed, "0");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "1");
+    EXPECT_GE(MainForm->renderCount(), renders + 2); // the guard's nested render
     EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size());
 }
 
@@ -475,8 +478,8 @@ TEST_F(MainWindowView, TheViewShowsTheCompositeAndFollowsTheScrollBars)
     writeStartPicture("bild1.jpg", 100, 50, Qt::blue);
     writeStartPicture("bild2.jpg", 10, 10, Qt::red);
     start();
-    MainForm->zoomed->setValue(100);
-    MainForm->TransEd->setValue(100);
+    MainForm->Panel1->zoomed->setValue(100);
+    MainForm->Panel1->TransEd->setValue(100);
     EXPECT_GT(qBlue(viewPixel(50, 25)), 240);
     EXPECT_LT(qRed(viewPixel(50, 25)), 10);
     EXPECT_EQ(viewPixel(150, 25), qRgb(255, 255, 255));
@@ -492,14 +495,14 @@ TEST_F(MainWindowView, AGraphicsFailureKeepsThePreviousViewAndShowsTheError)
     messages.clear();
     const QImage before = MainForm->PaintBox1->canvas().copy();
     GdiPlus::failNext("GdipDrawImageRectRect", InvalidParameter);
-    MainForm->TransEd->setValue(0); // renders, and the drawing of picture 2 fails
+    MainForm->Panel1->TransEd->setValue(0); // renders, and the drawing of picture 2 fails
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].text,
               "(GDI+ Error) One of the arguments passed to the method was not valid");
     EXPECT_EQ(messages[0].type & kErrorBoxType, kErrorBoxType);
     EXPECT_EQ(MainForm->PaintBox1->canvas(), before);
-    EXPECT_EQ(MainForm->TransEd->text(), "0"); // the value written before the error stays
-    MainForm->TransEd->setValue(10);           // the program goes on
+    EXPECT_EQ(MainForm->Panel1->TransEd->text(), "0"); // the value written before the error stays
+    MainForm->Panel1->TransEd->setValue(10);           // the program goes on
     EXPECT_EQ(messages.size(), 1);
     EXPECT_NE(MainForm->PaintBox1->canvas(), before);
 }
@@ -508,8 +511,8 @@ TEST_F(MainWindowView, SavingWritesTheExportCompositeWithItsMargins)
 {
     writeStartPicture("bild1.jpg", 200, 100, Qt::blue);
     start();
-    MainForm->zoomed->setValue(100);
-    MainForm->TransEd->setValue(100); // picture 2 invisible
+    MainForm->Panel1->zoomed->setValue(100);
+    MainForm->Panel1->TransEd->setValue(100); // picture 2 invisible
     RandForm->RandLEd->setValue(10);
     RandForm->RandOEd->setValue(20);
     RandForm->RandREd->setValue(30);
@@ -522,11 +525,11 @@ TEST_F(MainWindowView, SavingWritesTheExportCompositeWithItsMargins)
         name->setText(target);
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const int renders = MainForm->renderCount;
-    MainForm->BildSpeichernBtn->click();
+    const int renders = MainForm->renderCount();
+    MainForm->Panel1->BildSpeichernBtn->click();
     EXPECT_FALSE(MainForm->paintforexport);
     EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size()); // the view again
-    EXPECT_GE(MainForm->renderCount, renders + 2);
+    EXPECT_GE(MainForm->renderCount(), renders + 2);
     const QImage saved(target + ".bmp");
     ASSERT_FALSE(saved.isNull()) << texts().join("; ").toStdString();
     EXPECT_EQ(saved.size(), QSize(240, 160));
@@ -539,9 +542,9 @@ TEST_F(MainWindowView, ATooLargeExportIsRefusedWithAMessage)
 {
     start();
     messages.clear();
-    MainForm->zoomed->setValue(30000); // 96000 x 96000 pixels
+    MainForm->Panel1->zoomed->setValue(30000); // 96000 x 96000 pixels
     QTimer::singleShot(50, [] { RandForm->BitBtn1->click(); });
-    MainForm->BildSpeichernBtn->click();
+    MainForm->Panel1->BildSpeichernBtn->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains("zu groß")) << messages[0].text.toStdString();
     EXPECT_FALSE(MainForm->paintforexport);
@@ -566,10 +569,10 @@ TEST_F(MainWindowView, Picture2ReducedFarIsDrawnAgainFromItsLevelsOnceTheyAreMad
     writeStartPicture("bild1.jpg", 400, 300, Qt::white);
     writeStartPicture("bild2.jpg", 40, 30, Qt::white);
     start();
-    MainForm->TransEd->setValue(0);
-    MainForm->zoomed->setValue(10);
-    MainForm->Zoomed2->setValue(107.3);
-    const int renders = MainForm->renderCount;
+    MainForm->Panel1->TransEd->setValue(0);
+    MainForm->Panel1->zoomed->setValue(10);
+    MainForm->Panel1->Zoomed2->setValue(107.3);
+    const int renders = MainForm->renderCount();
     MainForm->LadeBild2(dir.filePath("columns.png"));
     const auto evenGrey = [this] {
         for (int y = 10; y < 150; ++y)
@@ -580,7 +583,7 @@ TEST_F(MainWindowView, Picture2ReducedFarIsDrawnAgainFromItsLevelsOnceTheyAreMad
     };
     EXPECT_FALSE(evenGrey()); // the load's render, from the picture itself
     EXPECT_TRUE(QTest::qWaitFor(evenGrey, 10000));
-    EXPECT_GE(MainForm->renderCount, renders + 2); // the load's render, then the levels'
+    EXPECT_GE(MainForm->renderCount(), renders + 2); // the load's render, then the levels'
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -39,8 +39,8 @@ protected:
         start();
         MainForm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-        MainForm->zoomed->setValue(100);
-        MainForm->TransEd->setValue(50);
+        MainForm->Panel1->zoomed->setValue(100);
+        MainForm->Panel1->TransEd->setValue(50);
     }
 
     void save(const Picture &picture, const char *name)
@@ -54,22 +54,22 @@ protected:
 
     void place(const Values &v)
     {
-        MainForm->Zoomed2->setValue(v.zoom2);
-        MainForm->StauchYEd->setValue(v.compression);
-        MainForm->WinkelEd->setValue(v.angle);
-        MainForm->XmoveEd->setValue(v.xMove);
-        MainForm->YMoveEd->setValue(v.yMove);
-        MainForm->history.reset(MainForm->parameterState());
+        MainForm->Panel1->Zoomed2->setValue(v.zoom2);
+        MainForm->Panel1->StauchYEd->setValue(v.compression);
+        MainForm->Panel1->WinkelEd->setValue(v.angle);
+        MainForm->Panel1->XmoveEd->setValue(v.xMove);
+        MainForm->Panel1->YMoveEd->setValue(v.yMove);
+        MainForm->history.reset();
     }
 
     Values shown() const
     {
-        return {MainForm->Zoomed2->value(), MainForm->StauchYEd->value(),
-                MainForm->WinkelEd->value(), MainForm->XmoveEd->value(),
-                MainForm->YMoveEd->value()};
+        return {MainForm->Panel1->Zoomed2->value(), MainForm->Panel1->StauchYEd->value(),
+                MainForm->Panel1->WinkelEd->value(), MainForm->Panel1->XmoveEd->value(),
+                MainForm->Panel1->YMoveEd->value()};
     }
 
-    QString measureLine() const { return MainForm->InfoLabel->text().section('\n', 1); }
+    QString measureLine() const { return MainForm->Panel1->InfoLabel->text().section('\n', 1); }
 
     Values off(double dx, double dy, double turn = 0, double zoom = 1) const
     {
@@ -91,28 +91,28 @@ TEST_F(MeterInTheMainWindow, TheSecondLineReadsWhatIsLeftAndNotTheComposedView)
         measureLine().startsWith("Versatz ") && !measureLine().contains("gemessen"), 15000);
     EXPECT_EQ(measureLine(),
               QString::fromUtf8("Versatz +3,0 | +2,0 px \u00b7 +0,00\u00b0 \u00b7 100,0 %"));
-    EXPECT_TRUE(MainForm->InfoLabel->toolTip().startsWith(QString::fromUtf8(
+    EXPECT_TRUE(MainForm->Panel1->InfoLabel->toolTip().startsWith(QString::fromUtf8(
         "Versatz x +3,0 px, y +2,0 px \u00b7 Drehung +0,00\u00b0 \u00b7 Ma\u00dfstab 100,0 %\n"
         "Sicherheit der Messung: ")))
-        << MainForm->InfoLabel->toolTip().toStdString();
+        << MainForm->Panel1->InfoLabel->toolTip().toStdString();
     // The line fits the label, up to shifts of 10 pixels and turns of 10°.
-    const QFontMetrics metrics(MainForm->InfoLabel->font());
+    const QFontMetrics metrics(MainForm->Panel1->InfoLabel->font());
     EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(
                   "Versatz \u22129,9 | \u22129,9 px \u00b7 \u22129,99\u00b0 \u00b7 123,4 %")),
-              MainForm->InfoLabel->width());
+              MainForm->Panel1->InfoLabel->width());
     const QString figure = measureLine();
 
     // Neither the mode, the transparency nor a blink is a new view to measure.
-    MainForm->setCompareMode(Overlay::CompareMode::Difference);
-    MainForm->TransEd->setValue(20);
-    MainForm->EinAusblendenCheck->setChecked(true);
+    MainForm->state->setMode(Overlay::CompareMode::Difference);
+    MainForm->Panel1->TransEd->setValue(20);
+    MainForm->Panel1->EinAusblendenCheck->setChecked(true);
     QTest::qWait(500);
-    MainForm->EinAusblendenCheck->setChecked(false);
+    MainForm->Panel1->EinAusblendenCheck->setChecked(false);
     EXPECT_EQ(measureLine(), figure);
-    EXPECT_FALSE(MainForm->meter->busy());
+    EXPECT_FALSE(MainForm->meterLink->meter()->busy());
 
     // Moving picture 2 is: the line says so at once and then gives the new figure.
-    MainForm->XmoveEd->setValue(MainForm->XmoveEd->value() - 3);
+    MainForm->Panel1->XmoveEd->setValue(MainForm->Panel1->XmoveEd->value() - 3);
     EXPECT_EQ(measureLine(), QString::fromUtf8("Versatz wird gemessen \u2026"));
     QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz +0,0 | +2,0 px"), 15000);
 }
@@ -121,15 +121,15 @@ TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
 {
     place(off(6, -5, 0.8, 1.02));
     const Values start = shown();
-    MainForm->XmoveEd->setFocus();
-    QTest::keyClick(MainForm->XmoveEd->lineEdit(), Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(MainForm->XmoveEd->value() == truth.xMove &&
-                                 MainForm->YMoveEd->value() == truth.yMove,
+    MainForm->Panel1->XmoveEd->setFocus();
+    QTest::keyClick(MainForm->Panel1->XmoveEd->lineEdit(), Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(MainForm->Panel1->XmoveEd->value() == truth.xMove &&
+                                 MainForm->Panel1->YMoveEd->value() == truth.yMove,
                              20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meter->busy(), 20000);
-    EXPECT_NEAR(double(MainForm->Zoomed2->value()), 100, 0.05);
-    EXPECT_NEAR(double(MainForm->WinkelEd->value()), 0, 0.03);
-    EXPECT_EQ(MainForm->StauchYEd->value(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meterLink->meter()->busy(), 20000);
+    EXPECT_NEAR(double(MainForm->Panel1->Zoomed2->value()), 100, 0.05);
+    EXPECT_NEAR(double(MainForm->Panel1->WinkelEd->value()), 0, 0.03);
+    EXPECT_EQ(MainForm->Panel1->StauchYEd->value(), 100);
     EXPECT_TRUE(messages.isEmpty()) << texts().join('\n').toStdString();
     // The meter then reads under half a pixel.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -138,7 +138,7 @@ TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
         QRegularExpression(QString::fromUtf8("^Versatz [+\u2212]0,[0-4] \\| [+\u2212]0,[0-4] px"))))
         << measureLine().toStdString();
 
-    QTest::keyClick(MainForm->XmoveEd->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(MainForm->Panel1->XmoveEd->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shown(), start) << "the whole fine alignment is one step";
 }
 

@@ -2,6 +2,8 @@
 // whole and the view keeps some room; a stored placement cannot make them smaller.
 #include "AssistentFUnit.h"
 #include "FormStorage.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
 #include "MessageRecorder.h"
 #include "PaintBox.h"

@@ -2,7 +2,10 @@
 #include "FormStorage.h"
 #include "Gdi.h"
 #include "ImageLibrary.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageBox.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
@@ -745,7 +748,7 @@ protected:
     void clickPrint()
     {
         whenModal<TRandForm>([](TRandForm *f) { click(f->BitBtn1); });
-        click(MainForm->PrintBtn);
+        click(MainForm->Panel1->PrintBtn);
     }
 
     // Names the PDF file in the file dialog, as a user types it.

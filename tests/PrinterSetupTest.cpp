@@ -1,7 +1,10 @@
 #include "PrinterSetup.h"
 
 #include "FormStorage.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageBox.h"
 #include "PrinterSetupDialog.h"
 #include "SavedPrinter.h"
@@ -253,7 +256,7 @@ TEST_F(PrinterSetupDialog, TheMainWindowsButtonShowsAChoiceWithoutPrintingOrFile
                    d->BottomEdit->value()};
         QTest::mouseClick(d->OkBtn, Qt::LeftButton);
     });
-    QTest::mouseClick(MainForm->PrinterSetupBtn, Qt::LeftButton);
+    QTest::mouseClick(MainForm->Panel1->PrinterSetupBtn, Qt::LeftButton);
     Windows::destroy();
 
     ASSERT_TRUE(driver.shown);

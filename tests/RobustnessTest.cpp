@@ -6,7 +6,10 @@
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
 #include "FormStorage.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageRecorder.h"
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
@@ -166,16 +169,16 @@ protected:
 
     QList<SpinEdit *> mainEdits() const
     {
-        return {MainForm->zoomed,     MainForm->Zoomed2, MainForm->TransEd, MainForm->StauchYEd,
-                MainForm->MilliSekEd, MainForm->XmoveEd, MainForm->YMoveEd, MainForm->WinkelEd};
+        return {MainForm->Panel1->zoomed,     MainForm->Panel1->Zoomed2, MainForm->Panel1->TransEd, MainForm->Panel1->StauchYEd,
+                MainForm->Panel1->MilliSekEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd, MainForm->Panel1->WinkelEd};
     }
 
     static QString state()
     {
         QStringList s;
         for (SpinEdit *e :
-             {MainForm->zoomed, MainForm->Zoomed2, MainForm->TransEd, MainForm->StauchYEd,
-              MainForm->XmoveEd, MainForm->YMoveEd, MainForm->WinkelEd})
+             {MainForm->Panel1->zoomed, MainForm->Panel1->Zoomed2, MainForm->Panel1->TransEd, MainForm->Panel1->StauchYEd,
+              MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd, MainForm->Panel1->WinkelEd})
             s << e->objectName() + "=" + e->text();
         s << QStringLiteral("scroll=%1,%2")
                  .arg(MainForm->ScrollBar1->value())
@@ -189,7 +192,7 @@ protected:
     {
         SCOPED_TRACE((what + " with " + state()).toStdString());
         if (changed) {
-            EXPECT_GT(MainForm->renderCount, rendersBefore);
+            EXPECT_GT(MainForm->renderCount(), rendersBefore);
         }
         EXPECT_FALSE(MainForm->paintforexport);
         ASSERT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size());
@@ -213,10 +216,10 @@ protected:
         const QList<SpinEdit *> edits = mainEdits();
         for (int round = 0; round < 40; ++round) {
             for (SpinEdit *e : edits) {
-                const bool renders = e != MainForm->MilliSekEd;
+                const bool renders = e != MainForm->Panel1->MilliSekEd;
                 const QString text = random.next();
                 const QString before = e->text();
-                int renderCount = MainForm->renderCount;
+                int renderCount = MainForm->renderCount();
                 typeInto(e, text);
                 expectRendered(renderCount, renders && e->text() != before,
                                "typing '" + text + "' into " + e->objectName());
@@ -225,7 +228,7 @@ protected:
                 for (const char *name : {"up", "down"}) {
                     for (int n = random.pick(3); n > 0; --n) {
                         const QString stepped = e->text();
-                        renderCount = MainForm->renderCount;
+                        renderCount = MainForm->renderCount();
                         QTest::mouseClick(button(e, name), Qt::LeftButton);
                         expectRendered(renderCount, renders && e->text() != stepped,
                                        QString("stepping ") + name + " " + e->objectName());
@@ -238,7 +241,7 @@ protected:
                                                Qt::Key_PageDown};
                 const Qt::Key key = keys[random.pick(4)];
                 const int value = bar->value();
-                const int renderCount = MainForm->renderCount;
+                const int renderCount = MainForm->renderCount();
                 QTest::keyClick(bar, key);
                 expectRendered(renderCount, bar->value() != value,
                                "key " + QString::number(key, 16) + " on " + bar->objectName());
@@ -251,22 +254,22 @@ protected:
 
             // Blinking at whatever interval was typed last, for a few ticks.
             if (round % 3 == 2) {
-                QTest::mouseClick(MainForm->EinAusblendenCheck, Qt::LeftButton);
-                const int renderCount = MainForm->renderCount;
+                QTest::mouseClick(MainForm->Panel1->EinAusblendenCheck, Qt::LeftButton);
+                const int renderCount = MainForm->renderCount();
                 QTest::qWait(30);
                 if (MainForm->Timer1->isActive() && MainForm->Timer1->interval() <= 10) {
-                    EXPECT_GT(MainForm->renderCount, renderCount);
+                    EXPECT_GT(MainForm->renderCount(), renderCount);
                 }
                 expectRendered(renderCount, false, "blinking");
             }
         }
-        MainForm->EinAusblendenCheck->setChecked(false);
-        MainForm->EinAusblendenCheckClick(MainForm->EinAusblendenCheck);
+        MainForm->Panel1->EinAusblendenCheck->setChecked(false);
+        MainForm->EinAusblendenCheckClick(MainForm->Panel1->EinAusblendenCheck);
 
         // Every scroll bar end, in each corner of the range.
         for (int x : {-10000, 10000})
             for (int y : {-10000, 10000}) {
-                const int renderCount = MainForm->renderCount;
+                const int renderCount = MainForm->renderCount();
                 MainForm->ScrollBar1->setValue(x);
                 MainForm->ScrollBar2->setValue(y);
                 expectRendered(renderCount, true, "scroll bars at their ends");
@@ -304,7 +307,7 @@ protected:
 
 TEST_F(RobustnessGerman, MainWindowTakesAnyTypedTextStepAndScrolling)
 {
-    ASSERT_EQ(MainForm->Zoomed2->text(), "100,00");
+    ASSERT_EQ(MainForm->Panel1->Zoomed2->text(), "100,00");
     typeStepAndScroll();
 }
 
@@ -313,18 +316,18 @@ TEST_F(RobustnessGerman, MainWindowTakesAnyTypedTextStepAndScrolling)
 TEST_F(Robustness, ExtremesTogetherStillRender)
 {
     for (const char *angle : {"1e308", "-1e308", "90", "1e19"}) {
-        typeInto(MainForm->WinkelEd, angle);
-        typeInto(MainForm->XmoveEd, "9223372036854775807");
-        typeInto(MainForm->YMoveEd, "-9223372036854775808");
+        typeInto(MainForm->Panel1->WinkelEd, angle);
+        typeInto(MainForm->Panel1->XmoveEd, "9223372036854775807");
+        typeInto(MainForm->Panel1->YMoveEd, "-9223372036854775808");
         for (SpinEdit *e :
-             {MainForm->zoomed, MainForm->Zoomed2, MainForm->StauchYEd, MainForm->TransEd}) {
+             {MainForm->Panel1->zoomed, MainForm->Panel1->Zoomed2, MainForm->Panel1->StauchYEd, MainForm->Panel1->TransEd}) {
             for (const char *text : {"1e308", "-1e308", "0", "9223372036854775807", "-1"}) {
-                const int renderCount = MainForm->renderCount;
+                const int renderCount = MainForm->renderCount();
                 typeInto(e, text);
                 expectRendered(renderCount, true,
                                QString("typing ") + text + " into " + e->objectName());
             }
-            MainForm->WinkelEd->setFocus(); // limits the control again
+            MainForm->Panel1->WinkelEd->setFocus(); // limits the control again
         }
     }
 }
@@ -368,12 +371,12 @@ TEST_F(Robustness, ExportWithTypedMarginsIsRenderedOrRefusedAsTooLarge)
         });
         driver.start();
         messages.clear();
-        QTest::mouseClick(MainForm->BildSpeichernBtn, Qt::LeftButton);
+        QTest::mouseClick(MainForm->Panel1->BildSpeichernBtn, Qt::LeftButton);
         driver.stop();
         ASSERT_TRUE(marginsShown);
 
         // What the export composite measures with the values the render read.
-        const Extended z = MainForm->zoomed->value();
+        const Extended z = MainForm->Panel1->zoomed->value();
         const Extended w = std::trunc(RandForm->RandLEd->value()) +
                            std::trunc(RandForm->RandREd->value()) +
                            Overlay::Round(z * MainForm->di.width() / 100);

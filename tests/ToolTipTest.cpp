@@ -5,7 +5,10 @@
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
 #include "FormStorage.h"
+#include "CompareView.h"
+#include "MainPanel.h"
 #include "MainUnit.h"
+#include "MeterLink.h"
 #include "MessageRecorder.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
@@ -236,11 +239,11 @@ TEST_F(WindowToolTips, MainWindowSpinEditsSpeakAsDesigned)
         SpinEdit *edit;
         const char *tip;
     } cases[] = {
-        {MainForm->zoomed,
+        {MainForm->Panel1->zoomed,
          "Globaler Zoom beider Bilder in Prozent (1 bis 30000). Pfeiltasten: um 10 ändern."},
-        {MainForm->WinkelEd, "Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn. "
+        {MainForm->Panel1->WinkelEd, "Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn. "
                              "Pfeiltasten: um 1 ändern."},
-        {MainForm->XmoveEd, "Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %. "
+        {MainForm->Panel1->XmoveEd, "Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %. "
                             "Pfeiltasten: um 1 ändern."},
     };
     for (const auto &c : cases) {

@@ -196,7 +196,7 @@ TEST(UndoHistory, KeepsTheNewestStepsWhenFull)
         ++undone;
     }
     EXPECT_EQ(undone, ParameterHistory::kMaxSteps);
-    EXPECT_EQ(at[0], 10); // the oldest ten are forgotten
+    EXPECT_EQ(at.zoom, 10); // the oldest ten are forgotten
 }
 
 } // namespace

@@ -44,16 +44,16 @@ protected:
         start();
         MainForm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-        MainForm->zoomed->setValue(100);
-        MainForm->TransEd->setValue(0);
-        MainForm->history.reset(MainForm->parameterState());
+        MainForm->Panel1->zoomed->setValue(100);
+        MainForm->Panel1->TransEd->setValue(0);
+        MainForm->history.reset();
     }
 
     PaintBox *view() const { return MainForm->PaintBox1; }
     QRgb viewPixel(int x, int y) const { return view()->canvas().pixel(x, y); }
-    int xMove() const { return MainForm->XmoveEd->asInteger(); }
-    int yMove() const { return MainForm->YMoveEd->asInteger(); }
-    QString readout() const { return MainForm->InfoLabel->text().section('\n', 0, 0); }
+    int xMove() const { return MainForm->Panel1->XmoveEd->asInteger(); }
+    int yMove() const { return MainForm->Panel1->YMoveEd->asInteger(); }
+    QString readout() const { return MainForm->Panel1->InfoLabel->text().section('\n', 0, 0); }
 
     void wheel(QPoint at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -89,7 +89,7 @@ protected:
             }
         });
         answer.start();
-        MainForm->BildSpeichernBtn->click();
+        MainForm->Panel1->BildSpeichernBtn->click();
         return QImage(target);
     }
 
@@ -141,19 +141,19 @@ TEST_F(Workspace, ModeChoiceSitsInThePanelAndFollowsTheDigitKeys)
                 {Qt::Key_5, Overlay::CompareMode::Lens},
                 {Qt::Key_1, Overlay::CompareMode::Blend}};
     for (const auto &k : keys) {
-        const int renders = MainForm->renderCount;
+        const int renders = MainForm->renderCount();
         key(k.key);
-        EXPECT_EQ(MainForm->compareMode(), k.mode) << k.key;
+        EXPECT_EQ(MainForm->state->mode(), k.mode) << k.key;
         EXPECT_EQ(combo->currentText(), items[int(k.mode)]);
-        EXPECT_EQ(MainForm->renderCount, renders + 1);
+        EXPECT_EQ(MainForm->renderCount(), renders + 1);
     }
     // In a number field a digit is typed, not a mode.
-    typeInto(MainForm->TransEd, "3");
-    EXPECT_EQ(MainForm->compareMode(), Overlay::CompareMode::Blend);
-    EXPECT_EQ(MainForm->TransEd->text(), "3");
+    typeInto(MainForm->Panel1->TransEd, "3");
+    EXPECT_EQ(MainForm->state->mode(), Overlay::CompareMode::Blend);
+    EXPECT_EQ(MainForm->Panel1->TransEd->text(), "3");
     combo->setCurrentIndex(2);
-    EXPECT_EQ(MainForm->compareMode(), Overlay::CompareMode::Split);
-    EXPECT_TRUE(MainForm->modeActions->actions().at(2)->isChecked());
+    EXPECT_EQ(MainForm->state->mode(), Overlay::CompareMode::Split);
+    EXPECT_TRUE(MainForm->PaintBox1->modeActions()->actions().at(2)->isChecked());
 }
 
 TEST_F(Workspace, TheWheelZoomsAboutThePointer)
@@ -162,21 +162,21 @@ TEST_F(Workspace, TheWheelZoomsAboutThePointer)
     const QPoint at(300, 120);
     hover(at);
     const QString before = readout();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     wheel(at, 120);
-    EXPECT_EQ(MainForm->zoomed->text(), "125");
-    EXPECT_EQ(MainForm->renderCount, renders + 1);
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "125");
+    EXPECT_EQ(MainForm->renderCount(), renders + 1);
     hover(at);
     EXPECT_EQ(readout().section("   ", 0, 0), before.section("   ", 0, 0));
     wheel(at, -240); // two notches down
-    EXPECT_EQ(MainForm->zoomed->text(), "80");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "80");
     hover(at);
     EXPECT_EQ(readout().section("   ", 0, 0), before.section("   ", 0, 0));
     // Half notches of a fine wheel add up.
     wheel(at, 60);
-    EXPECT_EQ(MainForm->zoomed->text(), "80");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "80");
     wheel(at, 60);
-    EXPECT_EQ(MainForm->zoomed->text(), "100");
+    EXPECT_EQ(MainForm->Panel1->zoomed->text(), "100");
 }
 
 TEST_F(Workspace, DragsPanMoveAndTurn)
@@ -190,7 +190,7 @@ TEST_F(Workspace, DragsPanMoveAndTurn)
     EXPECT_TRUE(isRed(viewPixel(40, 10)));
 
     // Shift moves picture 2 by the drag over the zoom.
-    MainForm->zoomed->setValue(50);
+    MainForm->Panel1->zoomed->setValue(50);
     drag({100, 100}, {140, 80}, Qt::ShiftModifier);
     EXPECT_EQ(xMove(), 80);
     EXPECT_EQ(yMove(), -40);
@@ -199,9 +199,9 @@ TEST_F(Workspace, DragsPanMoveAndTurn)
     // there stays.
     MainForm->ScrollBar1->setValue(0);
     MainForm->ScrollBar2->setValue(0);
-    MainForm->zoomed->setValue(100);
-    MainForm->XmoveEd->setValue(0);
-    MainForm->YMoveEd->setValue(0);
+    MainForm->Panel1->zoomed->setValue(100);
+    MainForm->Panel1->XmoveEd->setValue(0);
+    MainForm->Panel1->YMoveEd->setValue(0);
     const QPoint pivot(60, 30);
     hover(pivot);
     const QString under = readout().section("   ", 1);
@@ -210,11 +210,11 @@ TEST_F(Workspace, DragsPanMoveAndTurn)
     // quarter turn clockwise.
     QTest::mousePress(view(), Qt::LeftButton, Qt::ControlModifier, pivot);
     QTest::mouseMove(view(), pivot + QPoint(40, 0));
-    EXPECT_EQ(MainForm->WinkelEd->value(), 0);
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 0);
     QTest::mouseMove(view(), pivot + QPoint(30, 30));
     QTest::mouseMove(view(), pivot + QPoint(0, 40));
     QTest::mouseRelease(view(), Qt::LeftButton, Qt::ControlModifier, pivot + QPoint(0, 40));
-    EXPECT_NEAR(MainForm->WinkelEd->value(), -90, 0.01);
+    EXPECT_NEAR(MainForm->Panel1->WinkelEd->value(), -90, 0.01);
     EXPECT_EQ(xMove(), 41); // about the middle of pixel (60, 30)
     EXPECT_EQ(yMove(), -80);
     hover({1, 1});
@@ -226,17 +226,17 @@ TEST_F(Workspace, ArrowKeysMovePicture2AndSpaceHidesItWhileHeld)
 {
     startWithPictures();
     view()->setFocus();
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     key(Qt::Key_Right);
     key(Qt::Key_Down, Qt::ShiftModifier);
     key(Qt::Key_Left, Qt::ShiftModifier);
     key(Qt::Key_Up);
     EXPECT_EQ(xMove(), -9);
     EXPECT_EQ(yMove(), 9);
-    EXPECT_EQ(MainForm->renderCount, renders + 4);
+    EXPECT_EQ(MainForm->renderCount(), renders + 4);
 
-    MainForm->XmoveEd->setValue(0);
-    MainForm->YMoveEd->setValue(0);
+    MainForm->Panel1->XmoveEd->setValue(0);
+    MainForm->Panel1->YMoveEd->setValue(0);
     EXPECT_TRUE(isRed(viewPixel(10, 10)));
     QTest::keyPress(view(), Qt::Key_Space);
     EXPECT_TRUE(isBlue(viewPixel(10, 10)));
@@ -247,29 +247,29 @@ TEST_F(Workspace, ArrowKeysMovePicture2AndSpaceHidesItWhileHeld)
 TEST_F(Workspace, ShortcutsWorkWhereverTheFocusIs)
 {
     startWithPictures();
-    MainForm->Zoomed2->setValue(150);
-    MainForm->StauchYEd->setValue(80);
-    MainForm->WinkelEd->setValue(12.5L);
-    MainForm->XmoveEd->setValue(7);
-    MainForm->YMoveEd->setValue(-3);
+    MainForm->Panel1->Zoomed2->setValue(150);
+    MainForm->Panel1->StauchYEd->setValue(80);
+    MainForm->Panel1->WinkelEd->setValue(12.5L);
+    MainForm->Panel1->XmoveEd->setValue(7);
+    MainForm->Panel1->YMoveEd->setValue(-3);
     MainForm->ScrollBar1->setValue(200);
-    typeInto(MainForm->TransEd, "40");
-    QWidget *field = MainForm->TransEd->lineEdit();
+    typeInto(MainForm->Panel1->TransEd, "40");
+    QWidget *field = MainForm->Panel1->TransEd->lineEdit();
     ASSERT_TRUE(field->hasFocus());
 
-    int renders = MainForm->renderCount;
+    int renders = MainForm->renderCount();
     key(Qt::Key_R, Qt::ControlModifier, field);
-    EXPECT_EQ(MainForm->renderCount, renders + 1);
-    for (SpinEdit *e : {MainForm->Zoomed2, MainForm->StauchYEd})
+    EXPECT_EQ(MainForm->renderCount(), renders + 1);
+    for (SpinEdit *e : {MainForm->Panel1->Zoomed2, MainForm->Panel1->StauchYEd})
         EXPECT_EQ(e->value(), 100);
-    for (SpinEdit *e : {MainForm->WinkelEd, MainForm->XmoveEd, MainForm->YMoveEd})
+    for (SpinEdit *e : {MainForm->Panel1->WinkelEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd})
         EXPECT_EQ(e->value(), 0);
-    EXPECT_EQ(MainForm->TransEd->text(), "40"); // the field kept its text
+    EXPECT_EQ(MainForm->Panel1->TransEd->text(), "40"); // the field kept its text
 
     key(Qt::Key_1, Qt::ControlModifier, field);
-    EXPECT_EQ(MainForm->zoomed->value(), 100);
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 100);
     key(Qt::Key_0, Qt::ControlModifier, field);
-    EXPECT_EQ(MainForm->zoomed->value(), 136); // 640 x 273 over 400 x 200
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 136); // 640 x 273 over 400 x 200
     EXPECT_EQ(MainForm->ScrollBar1->value(), 0);
     EXPECT_EQ(MainForm->ScrollBar2->value(), 0);
 }
@@ -277,7 +277,7 @@ TEST_F(Workspace, ShortcutsWorkWhereverTheFocusIs)
 TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
 {
     startWithPictures();
-    const auto state = [] { return MainForm->parameterState(); };
+    const auto state = [] { return MainForm->state->parameters(); };
     const ParameterHistory::State start = state();
 
     // A drag of many moves is one step.
@@ -291,14 +291,14 @@ TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
     QTest::qWait(600); // the burst ends
     // An edit typed until the field loses the focus is one step; undo in the field ends
     // the edit first, as leaving it would.
-    typeInto(MainForm->WinkelEd, "1");
-    QTest::keyClicks(MainForm->WinkelEd->lineEdit(), "5");
-    const QWidget *field = MainForm->WinkelEd->lineEdit();
+    typeInto(MainForm->Panel1->WinkelEd, "1");
+    QTest::keyClicks(MainForm->Panel1->WinkelEd->lineEdit(), "5");
+    const QWidget *field = MainForm->Panel1->WinkelEd->lineEdit();
     ASSERT_TRUE(field->hasFocus());
-    EXPECT_EQ(MainForm->WinkelEd->text(), "15");
-    key(Qt::Key_Z, Qt::ControlModifier, MainForm->WinkelEd->lineEdit());
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->text(), "15");
+    key(Qt::Key_Z, Qt::ControlModifier, MainForm->Panel1->WinkelEd->lineEdit());
     EXPECT_EQ(state(), wheeled);
-    EXPECT_EQ(MainForm->WinkelEd->text(), "0.00");
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->text(), "0.00");
 
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(state(), dragged);
@@ -311,49 +311,49 @@ TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
     EXPECT_EQ(state(), dragged);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(state(), wheeled);
-    const int renders = MainForm->renderCount;
+    const int renders = MainForm->renderCount();
     key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->WinkelEd->value(), 15);
-    EXPECT_EQ(MainForm->renderCount, renders + 1); // seven controls, one render
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 15);
+    EXPECT_EQ(MainForm->renderCount(), renders + 1); // seven controls, one render
 
     // The reset is one step.
     view()->setFocus();
     key(Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->WinkelEd->value(), 0);
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 0);
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->WinkelEd->value(), 15);
-    EXPECT_EQ(MainForm->XmoveEd->value(), dragged[4]);
+    EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 15);
+    EXPECT_EQ(MainForm->Panel1->XmoveEd->value(), dragged.xMove);
 }
 
 TEST_F(Workspace, TheSplitDividerIsDraggedAndKeepsItsFractionOnResize)
 {
     startWithPictures();
-    MainForm->setCompareMode(Overlay::CompareMode::Split);
+    MainForm->state->setMode(Overlay::CompareMode::Split);
     const int w = view()->width();
     drag({w / 2 + 4, 50}, {w / 4, 60});
-    EXPECT_NEAR(MainForm->splitFraction, 0.25, 0.01);
+    EXPECT_NEAR(MainForm->state->splitFraction(), 0.25, 0.01);
     EXPECT_EQ(MainForm->ScrollBar1->value(), 0); // the divider, not the view, moved
     drag({w / 2, 50}, {w / 2 + 20, 50});         // away from the divider: a pan
     EXPECT_EQ(MainForm->ScrollBar1->value(), -20);
     MainForm->resize(MainForm->width() + 200, MainForm->height());
-    EXPECT_NEAR(MainForm->splitFraction, 0.25, 0.01);
+    EXPECT_NEAR(MainForm->state->splitFraction(), 0.25, 0.01);
 }
 
 TEST_F(Workspace, TheReadoutNamesThePixelOfEachPictureUnderThePointer)
 {
     startWithPictures();
-    MainForm->XmoveEd->setValue(50);
+    MainForm->Panel1->XmoveEd->setValue(50);
     hover({60, 20});
     EXPECT_EQ(readout(), "Bild 1: 60, 20   Bild 2: 10, 20");
     hover({20, 100});
     EXPECT_EQ(readout(), "Bild 1: 20, 100   Bild 2: \u2013");
-    MainForm->zoomed->setValue(200);
+    MainForm->Panel1->zoomed->setValue(200);
     MainForm->ScrollBar1->setValue(-600);
     hover({500, 250});
     EXPECT_EQ(readout(), "Bild 1: \u2013   Bild 2: \u2013");
     hover({621, 41});
     EXPECT_EQ(readout(), "Bild 1: 10, 20   Bild 2: \u2013");
-    EXPECT_EQ(MainForm->InfoLabel->text().count('\n'), 1); // the second line is kept free
+    EXPECT_EQ(MainForm->Panel1->InfoLabel->text().count('\n'), 1); // the second line is kept free
 }
 
 TEST_F(Workspace, DroppedFilesLoadByWhereAndHowMany)
@@ -403,7 +403,7 @@ TEST_F(Workspace, ScrollBarsReachTheFarEdgesAndStartAtZeroForANewPicture1)
     MainForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(MainForm->ScrollBar1->value(), 20000 - viewW - 10);
     // Picture 2 moved far left widens the other end.
-    MainForm->XmoveEd->setValue(-30000);
+    MainForm->Panel1->XmoveEd->setValue(-30000);
     EXPECT_EQ(MainForm->ScrollBar1->minimum(), -30000);
     MainForm->ScrollBar2->setValue(-500);
     MainForm->LadeBild(dir.filePath("bild2.jpg"));
@@ -414,19 +414,19 @@ TEST_F(Workspace, ScrollBarsReachTheFarEdgesAndStartAtZeroForANewPicture1)
 TEST_F(Workspace, BlinkingOffShowsPicture2AndTheOutputAlwaysHoldsIt)
 {
     startWithPictures();
-    MainForm->EinAusblendenCheck->click();
+    MainForm->Panel1->EinAusblendenCheck->click();
     MainForm->Timer1Timer(MainForm->Timer1);
-    ASSERT_TRUE(MainForm->notshowbild2);
+    ASSERT_TRUE(MainForm->notshowbild2());
     EXPECT_TRUE(isBlue(viewPixel(10, 10)));
-    MainForm->EinAusblendenCheck->click();
+    MainForm->Panel1->EinAusblendenCheck->click();
     EXPECT_FALSE(MainForm->Timer1->isActive());
-    EXPECT_FALSE(MainForm->notshowbild2);
+    EXPECT_FALSE(MainForm->notshowbild2());
     EXPECT_TRUE(isRed(viewPixel(10, 10)));
 
     // Saved while the blink has picture 2 hidden: the file holds it.
-    MainForm->EinAusblendenCheck->click();
+    MainForm->Panel1->EinAusblendenCheck->click();
     MainForm->Timer1Timer(MainForm->Timer1);
-    ASSERT_TRUE(MainForm->notshowbild2);
+    ASSERT_TRUE(MainForm->notshowbild2());
     MainForm->Timer1->stop();
     const QImage saved = saveOutput("ergebnis.bmp");
     ASSERT_FALSE(saved.isNull());
@@ -453,9 +453,9 @@ TEST_F(Workspace, TheOutputIsComposedInTheCurrentMode)
     };
     int n = 0;
     for (const auto &c : cases) {
-        MainForm->setCompareMode(c.mode);
+        MainForm->state->setMode(c.mode);
         // The divider at the same fraction of the output's width.
-        MainForm->splitFraction = 0.5;
+        MainForm->state->setSplitFraction(0.5);
         const QImage saved = saveOutput(QString("ausgabe%1.bmp").arg(++n));
         ASSERT_EQ(saved.size(), QSize(400, 200)) << int(c.mode);
         const QRgb got = saved.pixel(c.at);
@@ -469,31 +469,31 @@ TEST_F(Workspace, TheOutputIsComposedInTheCurrentMode)
 TEST_F(Workspace, TheControlPointDialogIsOneUndoStep)
 {
     startWithPictures();
-    const ParameterHistory::State start = MainForm->parameterState();
+    const ParameterHistory::State start = MainForm->state->parameters();
     // A change just before, not yet ended by a checkpoint: the opening ends it.
-    MainForm->TransEd->setValue(30);
-    const ParameterHistory::State before = MainForm->parameterState();
-    MainForm->PasspunkteBtn->click();
+    MainForm->Panel1->TransEd->setValue(30);
+    const ParameterHistory::State before = MainForm->state->parameters();
+    MainForm->Panel1->PasspunkteBtn->click();
     auto *dialog = MainForm->findChild<QDialog *>("ControlPointDialog");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     // What the dialog's fit writes, several controls and several times.
-    MainForm->Zoomed2->setValue(120);
-    MainForm->WinkelEd->setValue(3);
-    MainForm->XmoveEd->setValue(15);
+    MainForm->Panel1->Zoomed2->setValue(120);
+    MainForm->Panel1->WinkelEd->setValue(3);
+    MainForm->Panel1->XmoveEd->setValue(15);
     QPushButton *close = nullptr;
     for (QPushButton *b : dialog->findChildren<QPushButton *>())
         if (b->text() == "Schließen")
             close = b;
     ASSERT_NE(close, nullptr);
     close->click();
-    EXPECT_EQ(MainForm->XmoveEd->value(), 15);
+    EXPECT_EQ(MainForm->Panel1->XmoveEd->value(), 15);
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->parameterState(), before);
+    EXPECT_EQ(MainForm->state->parameters(), before);
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->parameterState(), start);
+    EXPECT_EQ(MainForm->state->parameters(), start);
 }
 
 TEST_F(Workspace, TheContextMenuOffersModesViewCommandsAndUndoWithTheirKeys)

@@ -4,16 +4,15 @@
 // a typed edit or a command begins and ends.
 #pragma once
 
-#include "Numeric.h"
+#include "OverlayState.h"
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 class ParameterHistory {
 public:
-    using State = std::array<Extended, 7>;
+    using State = OverlayState::Parameters;
 
     // The oldest steps are forgotten beyond this many.
     static constexpr std::size_t kMaxSteps = 500;

@@ -1,0 +1,331 @@
+#include "OverlayState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+SpinValue makeRules(SpinValue::Type type, Extended minValue, Extended maxValue)
+{
+    SpinValue r;
+    r.type = type;
+    r.minValue = minValue;
+    r.maxValue = maxValue;
+    return r;
+}
+
+// Changes after which the drawn pictures reach elsewhere: the scroll range follows.
+constexpr unsigned kExtentChanges =
+    OverlayState::ZoomChanged | OverlayState::Zoom2Changed | OverlayState::CompressionChanged |
+    OverlayState::XMoveChanged | OverlayState::YMoveChanged | OverlayState::AngleChanged |
+    OverlayState::PicturesChanged | OverlayState::ViewSizeChanged;
+
+} // namespace
+
+const SpinValue &OverlayState::rules(Value v)
+{
+    using T = SpinValue::Type;
+    static const std::array<SpinValue, kValueCount> table = {
+        makeRules(T::Integer, 1, 30000), // Zoom
+        makeRules(T::Decimal, 1, 30000), // Zoom2
+        makeRules(T::Integer, 0, 100),   // Transparency
+        makeRules(T::Decimal, 1, 30000), // Compression
+        makeRules(T::Integer, 0, 0),     // XMove: no range
+        makeRules(T::Integer, 0, 0),     // YMove
+        makeRules(T::Decimal, 0, 0),     // Angle
+        makeRules(T::Integer, 1, 30000), // BlinkInterval
+    };
+    return table[std::size_t(v)];
+}
+
+OverlayState::OverlayState(QObject *parent) : QObject(parent)
+{
+    Changes all(~0u);
+    settle(all);
+}
+
+Extended &OverlayState::field(Value v)
+{
+    switch (v) {
+    case Value::Zoom:
+        return m_parameters.zoom;
+    case Value::Zoom2:
+        return m_parameters.zoom2;
+    case Value::Transparency:
+        return m_parameters.transparency;
+    case Value::Compression:
+        return m_parameters.compression;
+    case Value::XMove:
+        return m_parameters.xMove;
+    case Value::YMove:
+        return m_parameters.yMove;
+    case Value::Angle:
+        return m_parameters.angle;
+    case Value::BlinkInterval:
+        break;
+    }
+    return m_blinkInterval;
+}
+
+Extended OverlayState::value(Value v) const
+{
+    return const_cast<OverlayState *>(this)->field(v);
+}
+
+void OverlayState::store(Value v, Extended value)
+{
+    Extended &f = field(v);
+    // Bitwise alike is unchanged: a NaN never is, and -0 differs from 0 only in its text.
+    if (f == value || (std::isnan(f) && std::isnan(value)))
+        return;
+    f = value;
+    note(changeOf(v));
+}
+
+void OverlayState::setValue(Value v, Extended value)
+{
+    store(v, rules(v).held(value));
+}
+
+void OverlayState::setTypedValue(Value v, Extended value)
+{
+    store(v, value);
+}
+
+void OverlayState::setParameters(const Parameters &p)
+{
+    const Batch batch(*this);
+    setTypedValue(Value::Zoom, p.zoom);
+    setTypedValue(Value::Zoom2, p.zoom2);
+    setTypedValue(Value::Transparency, p.transparency);
+    setTypedValue(Value::Compression, p.compression);
+    setTypedValue(Value::XMove, p.xMove);
+    setTypedValue(Value::YMove, p.yMove);
+    setTypedValue(Value::Angle, p.angle);
+}
+
+void OverlayState::setPlacement(const Overlay::Placement &p)
+{
+    const Batch batch(*this);
+    setValue(Value::Zoom2, p.zoom2);
+    setValue(Value::Compression, p.compression);
+    setValue(Value::Angle, p.angle);
+    setValue(Value::XMove, p.xMove);
+    setValue(Value::YMove, p.yMove);
+}
+
+void OverlayState::setScroll(QPoint scroll)
+{
+    if (scroll == m_scroll)
+        return;
+    m_scroll = scroll;
+    note(ScrollChanged);
+}
+
+ViewMath::Range OverlayState::scrollRange(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Horizontal ? m_rangeX : m_rangeY;
+}
+
+void OverlayState::setMode(Overlay::CompareMode mode)
+{
+    // Choosing a mode again shows it again: the view is drawn anew.
+    m_mode = mode;
+    note(ModeChanged);
+}
+
+void OverlayState::setSplitFraction(double fraction)
+{
+    if (fraction == m_splitFraction)
+        return;
+    m_splitFraction = fraction;
+    note(ModeChanged);
+}
+
+void OverlayState::setBlinking(bool on)
+{
+    m_blinking = on;
+    note(BlinkingChanged);
+}
+
+void OverlayState::setPicture2Hidden(bool hidden)
+{
+    if (hidden == m_picture2Hidden)
+        return;
+    m_picture2Hidden = hidden;
+    note(HiddenChanged);
+}
+
+void OverlayState::picturesReplaced(QSize picture1, QSize picture2)
+{
+    m_picture1 = picture1;
+    m_picture2 = picture2;
+    note(PicturesChanged);
+}
+
+void OverlayState::setViewSize(QSize size)
+{
+    if (size == m_view)
+        return;
+    m_view = size;
+    note(ViewSizeChanged);
+}
+
+const Overlay::Geometry &OverlayState::geometry() const
+{
+    if (!m_geometry)
+        m_geometry = Overlay::compute(m_params);
+    return *m_geometry;
+}
+
+Overlay::Params OverlayState::outputParams(Extended left, Extended top, Extended right,
+                                           Extended bottom) const
+{
+    Overlay::Params p = m_params;
+    p.exportMode = true;
+    p.scrollX = p.scrollY = 0;
+    p.viewW = p.viewH = 0;
+    p.L = left;
+    p.O = top;
+    p.R = right;
+    p.U = bottom;
+    return p;
+}
+
+OverlayState::Snapshot OverlayState::snapshot() const
+{
+    return {m_parameters, m_scroll, m_params, geometry()};
+}
+
+void OverlayState::note(Changes what)
+{
+    m_pending |= what;
+    if (m_batch > 0)
+        return;
+    Changes all = std::exchange(m_pending, {});
+    settle(all);
+    emit changed(all);
+}
+
+void OverlayState::endBatch()
+{
+    if (--m_batch > 0 || !m_pending)
+        return;
+    Changes all = std::exchange(m_pending, {});
+    settle(all);
+    emit changed(all);
+}
+
+void OverlayState::settle(Changes &what)
+{
+    Overlay::Params &p = m_params;
+    p.Z = m_parameters.zoom;
+    Overlay::place(p, m_parameters.placement());
+    p.T = m_parameters.transparency;
+    p.pw1 = m_picture1.width();
+    p.ph1 = m_picture1.height();
+    p.pw2 = m_picture2.width();
+    p.ph2 = m_picture2.height();
+    p.viewW = m_view.width();
+    p.viewH = m_view.height();
+    p.scrollX = m_scroll.x();
+    p.scrollY = m_scroll.y();
+    m_geometry.reset();
+    if (!(what & kExtentChanges))
+        return;
+    // The extent at scroll position 0 is the drawn one moved back by the scroll.
+    const Overlay::Extent e = Overlay::drawnExtent(geometry(), p);
+    const double sx = m_scroll.x(), sy = m_scroll.y();
+    m_rangeX = ViewMath::scrollRange(e.left + sx, e.right + sx, p.viewW);
+    m_rangeY = ViewMath::scrollRange(e.top + sy, e.bottom + sy, p.viewH);
+    what |= ScrollChanged;
+    // A range that shrinks past the position moves it.
+    const QPoint within(std::clamp(m_scroll.x(), m_rangeX.minimum, m_rangeX.maximum),
+                        std::clamp(m_scroll.y(), m_rangeY.minimum, m_rangeY.maximum));
+    if (within != m_scroll) {
+        m_scroll = within;
+        p.scrollX = within.x();
+        p.scrollY = within.y();
+        m_geometry.reset();
+    }
+}
+
+// --- Intents ---
+
+void OverlayState::zoomAbout(QPointF at, int notches)
+{
+    const SpinValue &r = rules(Value::Zoom);
+    const Extended z = std::nearbyint(m_parameters.zoom);
+    const std::int32_t before = !(z > INT32_MIN) ? INT32_MIN : !(z < INT32_MAX) ? INT32_MAX
+                                                                                : std::int32_t(z);
+    const std::int32_t after = ViewMath::wheelZoom(before, notches, std::int32_t(r.minValue),
+                                                   std::int32_t(r.maxValue));
+    if (after == before)
+        return;
+    const Overlay::Geometry &old = geometry();
+    const std::int64_t oldW = old.W1, oldH = old.H1;
+    Overlay::Params next = m_params;
+    next.Z = after;
+    // Only the drawn size of picture 1 is needed: no second geometry.
+    const std::int64_t newW = Overlay::Round(Extended(after) * next.pw1 / 100);
+    const std::int64_t newH = Overlay::Round(Extended(after) * next.ph1 / 100);
+    const Batch batch(*this);
+    setValue(Value::Zoom, after);
+    // The position is kept within the range at the end of the batch, once the range
+    // follows the new zoom.
+    setScroll(QPoint(int(std::clamp<std::int64_t>(
+                         ViewMath::anchoredScroll(m_scroll.x(), at.x(), oldW, newW), INT32_MIN,
+                         INT32_MAX)),
+                     int(std::clamp<std::int64_t>(
+                         ViewMath::anchoredScroll(m_scroll.y(), at.y(), oldH, newH), INT32_MIN,
+                         INT32_MAX))));
+}
+
+void OverlayState::fit()
+{
+    const Batch batch(*this);
+    setValue(Value::Zoom, ViewMath::fitZoom(m_view.width(), m_view.height(), m_picture1.width(),
+                                            m_picture1.height()));
+    setScroll({0, 0});
+}
+
+void OverlayState::moveBy(int dx, int dy)
+{
+    const Batch batch(*this);
+    if (dx)
+        setValue(Value::XMove, m_parameters.xMove + dx);
+    if (dy)
+        setValue(Value::YMove, m_parameters.yMove + dy);
+}
+
+void OverlayState::panFrom(const Snapshot &start, QPointF delta)
+{
+    setScroll(QPoint(start.scroll.x() - int(std::lround(delta.x())),
+                     start.scroll.y() - int(std::lround(delta.y()))));
+}
+
+void OverlayState::moveFrom(const Snapshot &start, QPointF delta)
+{
+    // Screen pixels to pixels of picture 1 at zoom 100.
+    const Extended perPixel = 100 / start.parameters.zoom;
+    const Batch batch(*this);
+    setValue(Value::XMove,
+             start.parameters.xMove + Numeric::roundEven(Extended(delta.x()) * perPixel));
+    setValue(Value::YMove,
+             start.parameters.yMove + Numeric::roundEven(Extended(delta.y()) * perPixel));
+}
+
+void OverlayState::turnFrom(const Snapshot &start, QPointF pivot, Extended angle)
+{
+    const Batch batch(*this);
+    setValue(Value::Angle, angle);
+    const Overlay::Shift2 shift = Overlay::shiftTurningAbout(
+        start.geometry, start.params, pivot.x(), pivot.y(), m_parameters.angle);
+    setValue(Value::XMove, Numeric::roundEven(shift.XM));
+    setValue(Value::YMove, Numeric::roundEven(shift.YM));
+}
+
+void OverlayState::resetPicture2()
+{
+    setPlacement({});
+}

@@ -1,0 +1,173 @@
+// The main window's state, in one place: picture 2's placement, its transparency, the
+// global zoom, the scroll position, the compare mode and the blinking. It applies the
+// controls' value rules when a value is set and says once, with `changed`, what a change
+// changed; several changes made inside a Batch are said once at its end. The number
+// fields, scroll bars, mode box, view, undo history, meter and dialogs read and write it
+// and keep no copies. It also knows the pictures' and the view's sizes, so that it can
+// turn itself into the renderer's parameters (`params`) in one place.
+#pragma once
+
+#include "OverlayGeometry.h"
+#include "OverlayRenderer.h"
+#include "SpinValue.h"
+#include "ViewMath.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+
+#include <array>
+#include <optional>
+
+class OverlayState : public QObject {
+    Q_OBJECT
+public:
+    // The values set through number fields: the seven parameters of the view, in the
+    // order of the undo history, and the blink interval.
+    enum class Value { Zoom, Zoom2, Transparency, Compression, XMove, YMove, Angle, BlinkInterval };
+    static constexpr int kValueCount = 8;
+
+    // The seven parameters that undo and redo cover.
+    struct Parameters {
+        Extended zoom = 100, zoom2 = 100, transparency = 50, compression = 100, xMove = 0,
+                 yMove = 0, angle = 0;
+        Overlay::Placement placement() const { return {zoom2, compression, angle, xMove, yMove}; }
+        bool operator==(const Parameters &) const = default;
+    };
+
+    enum Change : unsigned {
+        // One bit a Value, in its order.
+        ZoomChanged = 1u << 0,
+        Zoom2Changed = 1u << 1,
+        TransparencyChanged = 1u << 2,
+        CompressionChanged = 1u << 3,
+        XMoveChanged = 1u << 4,
+        YMoveChanged = 1u << 5,
+        AngleChanged = 1u << 6,
+        BlinkIntervalChanged = 1u << 7,
+        ScrollChanged = 1u << 8,      // the position or the range
+        ModeChanged = 1u << 9,        // the compare mode or the split's divider
+        BlinkingChanged = 1u << 10,   // blinking switched on or off
+        HiddenChanged = 1u << 11,     // the blink's phase
+        PicturesChanged = 1u << 12,   // a picture replaced
+        ViewSizeChanged = 1u << 13,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    static Change changeOf(Value v) { return Change(1u << unsigned(v)); }
+    // What moves pixels of the view: everything but the blink's on and off and its interval.
+    static constexpr unsigned kViewChanges =
+        ~unsigned(BlinkIntervalChanged | BlinkingChanged) & ((1u << 14) - 1);
+
+    // The value rules of each number field: type, range and decimals.
+    static const SpinValue &rules(Value v);
+
+    // Where a gesture began: what intents that follow a drag compute from.
+    struct Snapshot {
+        Parameters parameters;
+        QPoint scroll;
+        Overlay::Params params;
+        Overlay::Geometry geometry;
+    };
+
+    explicit OverlayState(QObject *parent = nullptr);
+
+    Extended value(Value v) const;
+    // As the program sets a field: limited to the range and rounded as the field shows it.
+    void setValue(Value v, Extended value);
+    // As typed into the field with the focus: used as it stands, even outside the range.
+    void setTypedValue(Value v, Extended value);
+    const Parameters &parameters() const { return m_parameters; }
+    void setParameters(const Parameters &parameters);
+    Overlay::Placement placement() const { return m_parameters.placement(); }
+    void setPlacement(const Overlay::Placement &placement);
+
+    // The scroll position: picture 1 is drawn from minus it on. It stays within the range,
+    // which reaches as far as the drawn pictures do (ViewMath::scrollRange).
+    QPoint scroll() const { return m_scroll; }
+    void setScroll(QPoint scroll);
+    ViewMath::Range scrollRange(Qt::Orientation orientation) const;
+
+    Overlay::CompareMode mode() const { return m_mode; }
+    void setMode(Overlay::CompareMode mode);
+    // Where the split view's divider stands, as a fraction of the view's width.
+    double splitFraction() const { return m_splitFraction; }
+    void setSplitFraction(double fraction);
+
+    bool blinking() const { return m_blinking; }
+    void setBlinking(bool on);
+    // The blink's phase: picture 2 is not drawn while set.
+    bool picture2Hidden() const { return m_picture2Hidden; }
+    void setPicture2Hidden(bool hidden);
+
+    // The pictures' sizes: a new picture is a change even at the same size.
+    void picturesReplaced(QSize picture1, QSize picture2);
+    QSize picture1Size() const { return m_picture1; }
+    void setViewSize(QSize size);
+    QSize viewSize() const { return m_view; }
+
+    // The renderer's parameters of the view, and their geometry, computed once a change.
+    const Overlay::Params &params() const { return m_params; }
+    const Overlay::Geometry &geometry() const;
+    // The parameters of the output: picture 1 whole, with margins left, top, right, bottom.
+    Overlay::Params outputParams(Extended left, Extended top, Extended right,
+                                 Extended bottom) const;
+    Snapshot snapshot() const;
+
+    // --- What the user does, as one change each ---
+    // The wheel: the global zoom `notches` steps up or down (ViewMath::wheelZoom), the
+    // point of picture 1 under `at` (view pixels) kept in place.
+    void zoomAbout(QPointF at, int notches);
+    // Picture 1 fitted into the view, from its top-left corner.
+    void fit();
+    // Picture 2 moved by whole pixels of picture 1.
+    void moveBy(int dx, int dy);
+    // The view panned by a drag of `delta` screen pixels from where it began.
+    void panFrom(const Snapshot &start, QPointF delta);
+    // Picture 2 dragged by `delta` screen pixels from where it began.
+    void moveFrom(const Snapshot &start, QPointF delta);
+    // Picture 2 turned to `angle` about view point `pivot`, which keeps its place.
+    void turnFrom(const Snapshot &start, QPointF pivot, Extended angle);
+    // Picture 2 back to zoom 100, compression 100, angle 0, no shift.
+    void resetPicture2();
+
+    // Changes made while a Batch lives are said once, when the outermost one ends.
+    class Batch {
+    public:
+        explicit Batch(OverlayState &state) : m_state(state) { ++m_state.m_batch; }
+        ~Batch() { m_state.endBatch(); }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        OverlayState &m_state;
+    };
+
+signals:
+    void changed(OverlayState::Changes what);
+
+private:
+    Extended &field(Value v);
+    void store(Value v, Extended value);
+    void note(Changes what);
+    void endBatch();
+    // Brings the parameters, the scroll range and the position up to date after a change.
+    void settle(Changes &what);
+
+    Parameters m_parameters;
+    Extended m_blinkInterval = 100;
+    QPoint m_scroll;
+    ViewMath::Range m_rangeX{-10000, 10000}, m_rangeY{-10000, 10000};
+    Overlay::CompareMode m_mode = Overlay::CompareMode::Blend;
+    double m_splitFraction = 0.5;
+    bool m_blinking = false;
+    bool m_picture2Hidden = false;
+    QSize m_picture1, m_picture2, m_view;
+
+    Overlay::Params m_params;
+    mutable std::optional<Overlay::Geometry> m_geometry;
+    int m_batch = 0;
+    Changes m_pending;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(OverlayState::Changes)
