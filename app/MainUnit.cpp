@@ -3,6 +3,7 @@
 #include "AboutBoxUnit.h"
 #include "BusyCursor.h"
 #include "CompareView.h"
+#include "ControlPointDialog.h"
 #include "ControlBounds.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
@@ -80,7 +81,8 @@ TMainForm::TMainForm(QWidget *parent)
     meterLink = new MeterLink(*state, history, *PaintBox1, di, di0, this);
     Panel1 = new MainPanel(*state, PaintBox1->modeActions(), this);
     QList<QKeySequence> windowKeys;
-    for (QAction *a : PaintBox1->commands() << meterLink->fineAlignAction)
+    const QList<QAction *> commands = PaintBox1->commands() << meterLink->fineAlignAction;
+    for (const QAction *a : commands)
         windowKeys += a->shortcuts();
     Panel1->setWindowKeys(windowKeys);
     connectHandlers();
@@ -107,7 +109,8 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     // The meter reads the pictures on its thread: it goes before them. The parts that
-    // read the state and the history go before those.
+    // read the state, the history and the pictures go before those.
+    delete PasspunkteDialog;
     delete meterLink;
     delete Panel1;
     delete ScrollBox1;

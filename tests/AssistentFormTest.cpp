@@ -121,7 +121,7 @@ TEST_F(PickingDialog, LaidOutAsDesigned)
 {
     EXPECT_EQ(form->windowTitle(), "Bilder deckungsgleich überlagern");
     EXPECT_EQ(form->size(), QSize(698, 518));
-    EXPECT_EQ(form->geometry(), QRect(0, 0, 698, 41));
+    EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 698, 41));
     EXPECT_EQ(form->Label1->text(), "Zoom:");
     EXPECT_EQ(form->Label1->pos(), QPoint(7, 4));
     EXPECT_EQ(form->zoomed->geometry(), QRect(53, 4, 84, 21));

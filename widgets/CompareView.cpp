@@ -146,8 +146,9 @@ void CompareView::stateChanged(OverlayState::Changes what)
         if (m_drag.gesture == Gesture::None)
             setCursor(Qt::ArrowCursor);
     }
+    // An error of the drawing ends this drawing only, not the change that asked for it.
     if (what & OverlayState::kViewChanges)
-        render();
+        guarded([this] { render(); });
 }
 
 void CompareView::render()

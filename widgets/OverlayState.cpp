@@ -89,19 +89,21 @@ void OverlayState::setValue(Value v, Extended value)
 
 void OverlayState::setTypedValue(Value v, Extended value)
 {
-    store(v, value);
+    // Every change of a field's text is drawn, also one that reads as the same value.
+    field(v) = value;
+    note(changeOf(v));
 }
 
 void OverlayState::setParameters(const Parameters &p)
 {
     const Batch batch(*this);
-    setTypedValue(Value::Zoom, p.zoom);
-    setTypedValue(Value::Zoom2, p.zoom2);
-    setTypedValue(Value::Transparency, p.transparency);
-    setTypedValue(Value::Compression, p.compression);
-    setTypedValue(Value::XMove, p.xMove);
-    setTypedValue(Value::YMove, p.yMove);
-    setTypedValue(Value::Angle, p.angle);
+    store(Value::Zoom, p.zoom);
+    store(Value::Zoom2, p.zoom2);
+    store(Value::Transparency, p.transparency);
+    store(Value::Compression, p.compression);
+    store(Value::XMove, p.xMove);
+    store(Value::YMove, p.yMove);
+    store(Value::Angle, p.angle);
 }
 
 void OverlayState::setPlacement(const Overlay::Placement &p)

@@ -75,7 +75,8 @@ public:
     Extended value(Value v) const;
     // As the program sets a field: limited to the range and rounded as the field shows it.
     void setValue(Value v, Extended value);
-    // As typed into the field with the focus: used as it stands, even outside the range.
+    // As typed into the field with the focus: used as it stands, even outside the range,
+    // and a change even where the new text reads as the old value.
     void setTypedValue(Value v, Extended value);
     const Parameters &parameters() const { return m_parameters; }
     void setParameters(const Parameters &parameters);
