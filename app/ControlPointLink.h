@@ -14,7 +14,7 @@ public:
 
     ControlPoints::Values values() const override { return m_state.placement(); }
     void apply(const ControlPoints::Values &values) override { m_state.setPlacement(values); }
-    ControlPoints::Rules rules() const override;
+    ControlPoints::Rules rules() const override { return ControlPoints::mainWindowRules(); }
     void snapshot() override { m_saved = m_state.parameters(); }
     void restore() override { m_state.setParameters(m_saved); }
     const Picture *picture1() const override { return &m_picture1; }

@@ -53,7 +53,6 @@ void MainPanel::createButtons()
            {264, 120, 385, 33}, QStyle::SP_ArrowRight);
     button(PasspunkteBtn, "PasspunkteBtn", QStringLiteral("Passpunkte..."), {384, 88, 161, 27},
            QStyle::SP_FileDialogListView);
-
 }
 
 void MainPanel::createFields()
@@ -72,8 +71,10 @@ void MainPanel::createFields()
         Extended step;
     };
     const Spec specs[] = {
-        {zoomed, "zoomed", Label1, "Label1", QStringLiteral("Globaler Zoom:"), 109, 48, V::Zoom, 10},
-        {Zoomed2, "Zoomed2", Label2, "Label2", QStringLiteral("Zoom Bild 2:"), 109, 72, V::Zoom2, 1},
+        {zoomed, "zoomed", Label1, "Label1", QStringLiteral("Globaler Zoom:"), 109, 48, V::Zoom,
+         10},
+        {Zoomed2, "Zoomed2", Label2, "Label2", QStringLiteral("Zoom Bild 2:"), 109, 72, V::Zoom2,
+         1},
         {TransEd, "TransEd", Label3, "Label3", QStringLiteral("Transparenz in %:"), 109, 96,
          V::Transparency, 5},
         {StauchYEd, "StauchYEd", Label7, "Label7", QStringLiteral("Stauchung Y:"), 109, 120,
@@ -235,4 +236,3 @@ void MainPanel::addToolTips()
     for (const auto &t : tips)
         t.control->setToolTip(t.tip);
 }
-

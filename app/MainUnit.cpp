@@ -3,8 +3,9 @@
 #include "AboutBoxUnit.h"
 #include "BusyCursor.h"
 #include "CompareView.h"
-#include "ControlPointDialog.h"
 #include "ControlBounds.h"
+#include "ControlPointDialog.h"
+#include "ControlPointLink.h"
 #include "FileFilter.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
@@ -19,6 +20,7 @@
 #include "Printing.h"
 #include "RandFUnit.h"
 #include "SpinEdit.h"
+#include "TwoPointAlignment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,7 +189,8 @@ void TMainForm::connectHandlers()
     connectHandler(ScrollBar2, &QScrollBar::valueChanged, this, &TMainForm::ScrollBar2Change);
     connectHandler(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     // A typed edit is one undo step, ended where the field loses the focus.
-    connect(Panel1, &MainPanel::editFinished, this, [this] { guarded([this] { history.checkpoint(); }); });
+    connect(Panel1, &MainPanel::editFinished, this,
+            [this] { guarded([this] { history.checkpoint(); }); });
     connect(PaintBox1, &CompareView::readoutChanged, this, &TMainForm::showReadout);
     connect(state, &OverlayState::changed, this,
             [this](OverlayState::Changes what) { guarded([&] { stateChanged(what); }); });
@@ -210,10 +213,11 @@ void TMainForm::showScrollRange(QScrollBar *bar)
     const QSignalBlocker quiet(bar);
     if (bar->minimum() != r.minimum || bar->maximum() != r.maximum) {
         bar->setRange(r.minimum, r.maximum);
-        bar->setToolTip(QStringLiteral("Ansicht %1 verschieben, in Pixeln (%2 bis %3).")
-                            .arg(across ? QStringLiteral("waagerecht") : QStringLiteral("senkrecht"))
-                            .arg(r.minimum)
-                            .arg(r.maximum));
+        bar->setToolTip(
+            QStringLiteral("Ansicht %1 verschieben, in Pixeln (%2 bis %3).")
+                .arg(across ? QStringLiteral("waagerecht") : QStringLiteral("senkrecht"))
+                .arg(r.minimum)
+                .arg(r.maximum));
     }
     bar->setValue(across ? state->scroll().x() : state->scroll().y());
 }
@@ -436,8 +440,7 @@ void TMainForm::ScrollBar2Change(QObject *)
 void TMainForm::MilliSekEdChange(QObject *)
 {
     // The timer runs exactly while blinking is on and the interval is at least 1 ms.
-    const int interval =
-        ViewMath::blinkInterval(state->value(OverlayState::Value::BlinkInterval));
+    const int interval = ViewMath::blinkInterval(state->value(OverlayState::Value::BlinkInterval));
     Timer1->setInterval(qMax(interval, 1));
     if (state->blinking() && interval > 0)
         Timer1->start();
@@ -528,6 +531,30 @@ void TMainForm::PrintBtnClick(QObject *)
         return;
     }
     Printing::PrintPicture(picture, this);
+}
+
+void TMainForm::PasspunkteBtnClick(QObject *)
+{
+    if (!PasspunkteDialog) {
+        PasspunkteDialog = new ControlPointDialog(this);
+        PasspunkteDialog->takeControls(std::make_unique<ControlPointLink>(*state, di, di0));
+        // What the dialog writes into the state, from its opening to its closing, is one
+        // undo step.
+        const auto checkpoint = [this] { guarded([this] { history.checkpoint(); }); };
+        connect(PasspunkteDialog, &ControlPointDialog::started, this, checkpoint);
+        connect(PasspunkteDialog, &ControlPointDialog::finished, this, checkpoint);
+    }
+    PasspunkteDialog->start();
+}
+
+void TMainForm::OverlapBtnClick(QObject *)
+{
+    TwoPointAlignment::align(*state, di, di0, AlignmentMath::Command::WithRotation);
+}
+
+void TMainForm::OverLapBtn2Click(QObject *)
+{
+    TwoPointAlignment::align(*state, di, di0, AlignmentMath::Command::WithoutRotation);
 }
 
 void TMainForm::AboutBtnClick(QObject *)

@@ -55,7 +55,8 @@ MeterLink::MeterLink(OverlayState &state, UndoHistory &history, CompareView &vie
     fineAlignAction->setShortcutContext(Qt::WindowShortcut);
     m_view.addAction(fineAlignAction);
     m_view.addMenuAction(fineAlignAction);
-    connect(fineAlignAction, &QAction::triggered, this, [this] { guarded([this] { fineAlign(); }); });
+    connect(fineAlignAction, &QAction::triggered, this,
+            [this] { guarded([this] { fineAlign(); }); });
 }
 
 MeterLink::~MeterLink()
@@ -91,7 +92,8 @@ void MeterLink::fineAlign()
         return;
     m_fineAligning = true;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    m_meter->refine(meterView(m_state.params(), m_state.geometry()), ControlPoints::mainWindowRules());
+    m_meter->refine(meterView(m_state.params(), m_state.geometry()),
+                    ControlPoints::mainWindowRules());
 }
 
 void MeterLink::finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,

@@ -18,8 +18,8 @@ class MeterLink : public QObject {
     Q_OBJECT
 public:
     // The pictures are borrowed: forgetPictures() before either is replaced.
-    MeterLink(OverlayState &state, UndoHistory &history, CompareView &view,
-              const Picture &picture1, const Picture &picture2, QObject *parent = nullptr);
+    MeterLink(OverlayState &state, UndoHistory &history, CompareView &view, const Picture &picture1,
+              const Picture &picture2, QObject *parent = nullptr);
     ~MeterLink() override;
 
     QAction *fineAlignAction; // Ctrl+E, "Feinabgleich"

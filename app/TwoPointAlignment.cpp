@@ -1,11 +1,7 @@
-// The two alignment commands of the main window: the user picks two landmarks in picture
-// 1 and then in picture 2 with the landmark picker, and the values of picture 2 that lay
-// its landmarks onto picture 1's are written into the window's state one by one, each
-// drawn as it is written.
-#include "AlignmentMath.h"
+#include "TwoPointAlignment.h"
+
 #include "AssistentFUnit.h"
 #include "ControlPoints.h"
-#include "MainUnit.h"
 #include "Messages.h"
 
 #include <optional>
@@ -69,24 +65,23 @@ bool acceptDoubts(const Landmarks &marks, AlignmentMath::Command command)
 
 } // namespace
 
-void TMainForm::OverlapBtnClick(QObject *)
-{
-    if (!AssistentForm)
-        return;
-    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, di, di0);
-    if (!marks || !acceptDoubts(*marks, AlignmentMath::Command::WithRotation))
-        return;
-    AlignmentMath::alignWithRotation(*marks, di0.height(), storeInto(*state));
-}
+namespace TwoPointAlignment {
 
-void TMainForm::OverLapBtn2Click(QObject *)
+void align(OverlayState &state, const Picture &picture1, const Picture &picture2,
+           AlignmentMath::Command command)
 {
     if (!AssistentForm)
         return;
-    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, di, di0);
-    if (!marks || !acceptDoubts(*marks, AlignmentMath::Command::WithoutRotation))
+    const std::optional<Landmarks> marks = pickLandmarks(*AssistentForm, picture1, picture2);
+    if (!marks || !acceptDoubts(*marks, command))
         return;
-    const Status aligned = AlignmentMath::alignWithoutRotation(*marks, storeInto(*state));
+    if (command == AlignmentMath::Command::WithRotation) {
+        AlignmentMath::alignWithRotation(*marks, picture2.height(), storeInto(state));
+        return;
+    }
+    const Status aligned = AlignmentMath::alignWithoutRotation(*marks, storeInto(state));
     if (!aligned)
         showMessage(aligned.error(), MessageKind::Error);
 }
+
+} // namespace TwoPointAlignment

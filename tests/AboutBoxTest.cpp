@@ -1,10 +1,10 @@
 #include "AboutBoxUnit.h"
-#include "FormStorage.h"
 #include "CompareView.h"
+#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MeterLink.h"
 #include "MessageBox.h"
+#include "MeterLink.h"
 #include "Windows.h"
 
 #include <QApplication>

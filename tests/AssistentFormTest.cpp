@@ -4,14 +4,14 @@
 #include "AlignmentMath.h"
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
+#include "CompareView.h"
 #include "FormStorage.h"
 #include "HandlerGuard.h"
 #include "ImageLibrary.h"
-#include "CompareView.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MeterLink.h"
 #include "MessageRecorder.h"
+#include "MeterLink.h"
 #include "PaintBox.h"
 #include "SpinEdit.h"
 #include "TestPictures.h"
@@ -396,8 +396,9 @@ protected:
 
     QList<SpinEdit *> edits() const
     {
-        return {MainForm->Panel1->Zoomed2,   MainForm->Panel1->WinkelEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd,
-                MainForm->Panel1->StauchYEd, MainForm->Panel1->zoomed,   MainForm->Panel1->TransEd};
+        return {MainForm->Panel1->Zoomed2, MainForm->Panel1->WinkelEd,  MainForm->Panel1->XmoveEd,
+                MainForm->Panel1->YMoveEd, MainForm->Panel1->StauchYEd, MainForm->Panel1->zoomed,
+                MainForm->Panel1->TransEd};
     }
     QStringList texts() const
     {

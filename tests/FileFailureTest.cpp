@@ -1,14 +1,14 @@
 // Files that fail the program: saving where nothing can be written ends in a message and
 // leaves an existing file as it was; start pictures that are folders, empty, pipes or
 // unreadable are failed loads like any other.
+#include "CompareView.h"
 #include "FormStorage.h"
 #include "GlobalMemory.h"
-#include "CompareView.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MeterLink.h"
 #include "MessageBox.h"
 #include "MessageRecorder.h"
+#include "MeterLink.h"
 #include "PaintBox.h"
 #include "PictureFixtures.h"
 #include "RandFUnit.h"

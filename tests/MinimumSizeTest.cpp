@@ -1,8 +1,8 @@
 // The resizable windows made as small as they go: every control of the top panel stays
 // whole and the view keeps some room; a stored placement cannot make them smaller.
 #include "AssistentFUnit.h"
-#include "FormStorage.h"
 #include "CompareView.h"
+#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
 #include "MessageRecorder.h"

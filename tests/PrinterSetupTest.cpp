@@ -1,11 +1,11 @@
 #include "PrinterSetup.h"
 
-#include "FormStorage.h"
 #include "CompareView.h"
+#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MeterLink.h"
 #include "MessageBox.h"
+#include "MeterLink.h"
 #include "PrinterSetupDialog.h"
 #include "SavedPrinter.h"
 #include "Windows.h"

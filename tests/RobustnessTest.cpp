@@ -5,12 +5,12 @@
 // seed, so a failure repeats.
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
-#include "FormStorage.h"
 #include "CompareView.h"
+#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MeterLink.h"
 #include "MessageRecorder.h"
+#include "MeterLink.h"
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
 #include "PaintBox.h"
@@ -169,16 +169,19 @@ protected:
 
     QList<SpinEdit *> mainEdits() const
     {
-        return {MainForm->Panel1->zoomed,     MainForm->Panel1->Zoomed2, MainForm->Panel1->TransEd, MainForm->Panel1->StauchYEd,
-                MainForm->Panel1->MilliSekEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd, MainForm->Panel1->WinkelEd};
+        return {MainForm->Panel1->zoomed,     MainForm->Panel1->Zoomed2,
+                MainForm->Panel1->TransEd,    MainForm->Panel1->StauchYEd,
+                MainForm->Panel1->MilliSekEd, MainForm->Panel1->XmoveEd,
+                MainForm->Panel1->YMoveEd,    MainForm->Panel1->WinkelEd};
     }
 
     static QString state()
     {
         QStringList s;
         for (SpinEdit *e :
-             {MainForm->Panel1->zoomed, MainForm->Panel1->Zoomed2, MainForm->Panel1->TransEd, MainForm->Panel1->StauchYEd,
-              MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd, MainForm->Panel1->WinkelEd})
+             {MainForm->Panel1->zoomed, MainForm->Panel1->Zoomed2, MainForm->Panel1->TransEd,
+              MainForm->Panel1->StauchYEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd,
+              MainForm->Panel1->WinkelEd})
             s << e->objectName() + "=" + e->text();
         s << QStringLiteral("scroll=%1,%2")
                  .arg(MainForm->ScrollBar1->value())
@@ -319,8 +322,8 @@ TEST_F(Robustness, ExtremesTogetherStillRender)
         typeInto(MainForm->Panel1->WinkelEd, angle);
         typeInto(MainForm->Panel1->XmoveEd, "9223372036854775807");
         typeInto(MainForm->Panel1->YMoveEd, "-9223372036854775808");
-        for (SpinEdit *e :
-             {MainForm->Panel1->zoomed, MainForm->Panel1->Zoomed2, MainForm->Panel1->StauchYEd, MainForm->Panel1->TransEd}) {
+        for (SpinEdit *e : {MainForm->Panel1->zoomed, MainForm->Panel1->Zoomed2,
+                            MainForm->Panel1->StauchYEd, MainForm->Panel1->TransEd}) {
             for (const char *text : {"1e308", "-1e308", "0", "9223372036854775807", "-1"}) {
                 const int renderCount = MainForm->renderCount();
                 typeInto(e, text);

@@ -4,12 +4,12 @@
 #include "AboutBoxUnit.h"
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
-#include "FormStorage.h"
 #include "CompareView.h"
+#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MeterLink.h"
 #include "MessageRecorder.h"
+#include "MeterLink.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
 #include "RandFUnit.h"
@@ -242,9 +242,10 @@ TEST_F(WindowToolTips, MainWindowSpinEditsSpeakAsDesigned)
         {MainForm->Panel1->zoomed,
          "Globaler Zoom beider Bilder in Prozent (1 bis 30000). Pfeiltasten: um 10 ändern."},
         {MainForm->Panel1->WinkelEd, "Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn. "
-                             "Pfeiltasten: um 1 ändern."},
-        {MainForm->Panel1->XmoveEd, "Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %. "
-                            "Pfeiltasten: um 1 ändern."},
+                                     "Pfeiltasten: um 1 ändern."},
+        {MainForm->Panel1->XmoveEd,
+         "Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %. "
+         "Pfeiltasten: um 1 ändern."},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.edit->toolTip(), QString::fromUtf8(c.tip));

@@ -262,7 +262,8 @@ TEST_F(Workspace, ShortcutsWorkWhereverTheFocusIs)
     EXPECT_EQ(MainForm->renderCount(), renders + 1);
     for (SpinEdit *e : {MainForm->Panel1->Zoomed2, MainForm->Panel1->StauchYEd})
         EXPECT_EQ(e->value(), 100);
-    for (SpinEdit *e : {MainForm->Panel1->WinkelEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd})
+    for (SpinEdit *e :
+         {MainForm->Panel1->WinkelEd, MainForm->Panel1->XmoveEd, MainForm->Panel1->YMoveEd})
         EXPECT_EQ(e->value(), 0);
     EXPECT_EQ(MainForm->Panel1->TransEd->text(), "40"); // the field kept its text
 

@@ -84,7 +84,8 @@ CompareView::CompareView(OverlayState &state, UndoHistory &history, QWidget *par
     m_wheelBurst->setObjectName(QStringLiteral("wheelBurst"));
     m_wheelBurst->setSingleShot(true);
     m_wheelBurst->setInterval(kWheelBurstMs);
-    connect(m_wheelBurst, &QTimer::timeout, this, [this] { guarded([this] { m_history.checkpoint(); }); });
+    connect(m_wheelBurst, &QTimer::timeout, this,
+            [this] { guarded([this] { m_history.checkpoint(); }); });
 
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -114,9 +115,9 @@ void CompareView::createCommands()
         connect(a, &QAction::triggered, this, [run] { guarded(run); });
         return a;
     };
-    fitAction = command("fitAction", QStringLiteral("Einpassen"),
-                        {QKeySequence(Qt::CTRL | Qt::Key_0)},
-                        [this] { m_history.step([this] { m_state.fit(); }); });
+    fitAction =
+        command("fitAction", QStringLiteral("Einpassen"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                [this] { m_history.step([this] { m_state.fit(); }); });
     actualSizeAction = command(
         "actualSizeAction", QStringLiteral("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
         [this] { m_history.step([this] { m_state.setValue(OverlayState::Value::Zoom, 100); }); });
@@ -125,10 +126,10 @@ void CompareView::createCommands()
                           [this] { m_history.step([this] { m_state.resetPicture2(); }); });
     undoAction = command("undoAction", QStringLiteral("Rückgängig"),
                          {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { m_history.undo(); });
-    redoAction = command("redoAction", QStringLiteral("Wiederholen"),
-                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                          QKeySequence(Qt::CTRL | Qt::Key_Y)},
-                         [this] { m_history.redo(); });
+    redoAction = command(
+        "redoAction", QStringLiteral("Wiederholen"),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        [this] { m_history.redo(); });
     m_menuActions = {fitAction, actualSizeAction, resetAction};
 }
 
@@ -306,9 +307,10 @@ void CompareView::mouseMoveEvent(QMouseEvent *event)
             const double delta =
                 std::remainder(m_drag.startDirection - directionDegrees(m_drag.start, at), 360.0);
             // About the middle of the pixel where the drag began: that pixel stays.
-            m_state.turnFrom(m_drag.from,
-                             {std::floor(m_drag.start.x()) + 0.5, std::floor(m_drag.start.y()) + 0.5},
-                             m_drag.from.parameters.angle + Extended(delta));
+            m_state.turnFrom(
+                m_drag.from,
+                {std::floor(m_drag.start.x()) + 0.5, std::floor(m_drag.start.y()) + 0.5},
+                m_drag.from.parameters.angle + Extended(delta));
             break;
         }
         case Gesture::Divider:

@@ -15,10 +15,10 @@ SpinValue makeRules(SpinValue::Type type, Extended minValue, Extended maxValue)
 }
 
 // Changes after which the drawn pictures reach elsewhere: the scroll range follows.
-constexpr unsigned kExtentChanges =
-    OverlayState::ZoomChanged | OverlayState::Zoom2Changed | OverlayState::CompressionChanged |
-    OverlayState::XMoveChanged | OverlayState::YMoveChanged | OverlayState::AngleChanged |
-    OverlayState::PicturesChanged | OverlayState::ViewSizeChanged;
+constexpr unsigned kExtentChanges = OverlayState::ZoomChanged | OverlayState::Zoom2Changed |
+                                    OverlayState::CompressionChanged | OverlayState::XMoveChanged |
+                                    OverlayState::YMoveChanged | OverlayState::AngleChanged |
+                                    OverlayState::PicturesChanged | OverlayState::ViewSizeChanged;
 
 } // namespace
 
@@ -258,10 +258,11 @@ void OverlayState::zoomAbout(QPointF at, int notches)
 {
     const SpinValue &r = rules(Value::Zoom);
     const Extended z = std::nearbyint(m_parameters.zoom);
-    const std::int32_t before = !(z > INT32_MIN) ? INT32_MIN : !(z < INT32_MAX) ? INT32_MAX
-                                                                                : std::int32_t(z);
-    const std::int32_t after = ViewMath::wheelZoom(before, notches, std::int32_t(r.minValue),
-                                                   std::int32_t(r.maxValue));
+    const std::int32_t before = !(z > INT32_MIN)   ? INT32_MIN
+                                : !(z < INT32_MAX) ? INT32_MAX
+                                                   : std::int32_t(z);
+    const std::int32_t after =
+        ViewMath::wheelZoom(before, notches, std::int32_t(r.minValue), std::int32_t(r.maxValue));
     if (after == before)
         return;
     const Overlay::Geometry &old = geometry();
@@ -275,12 +276,11 @@ void OverlayState::zoomAbout(QPointF at, int notches)
     setValue(Value::Zoom, after);
     // The position is kept within the range at the end of the batch, once the range
     // follows the new zoom.
-    setScroll(QPoint(int(std::clamp<std::int64_t>(
-                         ViewMath::anchoredScroll(m_scroll.x(), at.x(), oldW, newW), INT32_MIN,
-                         INT32_MAX)),
-                     int(std::clamp<std::int64_t>(
-                         ViewMath::anchoredScroll(m_scroll.y(), at.y(), oldH, newH), INT32_MIN,
-                         INT32_MAX))));
+    setScroll(QPoint(
+        int(std::clamp<std::int64_t>(ViewMath::anchoredScroll(m_scroll.x(), at.x(), oldW, newW),
+                                     INT32_MIN, INT32_MAX)),
+        int(std::clamp<std::int64_t>(ViewMath::anchoredScroll(m_scroll.y(), at.y(), oldH, newH),
+                                     INT32_MIN, INT32_MAX))));
 }
 
 void OverlayState::fit()

@@ -46,11 +46,11 @@ public:
         YMoveChanged = 1u << 5,
         AngleChanged = 1u << 6,
         BlinkIntervalChanged = 1u << 7,
-        ScrollChanged = 1u << 8,      // the position or the range
-        ModeChanged = 1u << 9,        // the compare mode or the split's divider
-        BlinkingChanged = 1u << 10,   // blinking switched on or off
-        HiddenChanged = 1u << 11,     // the blink's phase
-        PicturesChanged = 1u << 12,   // a picture replaced
+        ScrollChanged = 1u << 8,    // the position or the range
+        ModeChanged = 1u << 9,      // the compare mode or the split's divider
+        BlinkingChanged = 1u << 10, // blinking switched on or off
+        HiddenChanged = 1u << 11,   // the blink's phase
+        PicturesChanged = 1u << 12, // a picture replaced
         ViewSizeChanged = 1u << 13,
     };
     Q_DECLARE_FLAGS(Changes, Change)
