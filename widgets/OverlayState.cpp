@@ -233,15 +233,19 @@ void OverlayState::settle(Changes &what)
     p.scrollX = m_scroll.x();
     p.scrollY = m_scroll.y();
     m_geometry.reset();
-    if (!(what & kExtentChanges))
-        return;
-    // The extent at scroll position 0 is the drawn one moved back by the scroll.
-    const Overlay::Extent e = Overlay::drawnExtent(geometry(), p);
-    const double sx = m_scroll.x(), sy = m_scroll.y();
-    m_rangeX = ViewMath::scrollRange(e.left + sx, e.right + sx, p.viewW);
-    m_rangeY = ViewMath::scrollRange(e.top + sy, e.bottom + sy, p.viewH);
-    what |= ScrollChanged;
-    // A range that shrinks past the position moves it.
+    if (what & kExtentChanges) {
+        // The extent at scroll position 0 is the drawn one moved back by the scroll.
+        const Overlay::Extent e = Overlay::drawnExtent(geometry(), p);
+        const double sx = m_scroll.x(), sy = m_scroll.y();
+        const ViewMath::Range x = ViewMath::scrollRange(e.left + sx, e.right + sx, p.viewW);
+        const ViewMath::Range y = ViewMath::scrollRange(e.top + sy, e.bottom + sy, p.viewH);
+        if (!(x == m_rangeX && y == m_rangeY))
+            what |= ScrollChanged;
+        m_rangeX = x;
+        m_rangeY = y;
+    }
+    // A range that shrinks past the position moves it; a position beyond it is held at
+    // its end.
     const QPoint within(std::clamp(m_scroll.x(), m_rangeX.minimum, m_rangeX.maximum),
                         std::clamp(m_scroll.y(), m_rangeY.minimum, m_rangeY.maximum));
     if (within != m_scroll) {
@@ -249,6 +253,7 @@ void OverlayState::settle(Changes &what)
         p.scrollX = within.x();
         p.scrollY = within.y();
         m_geometry.reset();
+        what |= ScrollChanged;
     }
 }
 

@@ -1,0 +1,139 @@
+// The compare view on its own, over a state and two pictures and no main window: what it
+// shows is what the renderer makes of the state, a gesture becomes one change of the state
+// and one drawing, and a drag is one undo step.
+#include "CompareView.h"
+#include "OverlayRenderer.h"
+#include "UndoHistory.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using V = OverlayState::Value;
+
+QImage pattern(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7 + seed) & 255, (y * 5 + seed) & 255, (x ^ y) & 255));
+    return image;
+}
+
+class CompareViewAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(640, 300);
+        view = new CompareView(state, history, &window);
+        view->setGeometry(0, 0, 600, 280);
+        picture1 = Picture::fromImage(pattern(400, 300, 0));
+        picture2 = Picture::fromImage(pattern(200, 120, 90));
+        view->setPictures(&picture1, &picture2, &composite);
+        state.picturesReplaced({400, 300}, {200, 120});
+        state.setValue(V::Zoom, 100);
+        state.setValue(V::Transparency, 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        history.reset();
+    }
+
+    // What the renderer makes of the state now, as the screen shows it.
+    QImage expected() const
+    {
+        QImage bit;
+        Overlay::CompareView mode;
+        mode.mode = state.mode();
+        mode.splitFraction = state.splitFraction();
+        mode.marks = true;
+        const Status drawn = Overlay::render(bit, Overlay::compute(state.params()), picture1,
+                                             picture2, state.picture2Hidden(), mode);
+        EXPECT_TRUE(drawn.ok());
+        return bit.convertToFormat(view->canvas().format());
+    }
+
+    void wheel(QPoint at, int delta)
+    {
+        QWheelEvent e(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+    }
+
+    QWidget window;
+    OverlayState state;
+    UndoHistory history{state, &window};
+    CompareView *view = nullptr;
+    Picture picture1, picture2;
+    QImage composite;
+};
+
+TEST_F(CompareViewAlone, ShowsWhatTheRendererMakesOfTheState)
+{
+    state.setPlacement({130, 90, 21.5L, 40, 15});
+    EXPECT_EQ(view->canvas(), expected());
+    for (Overlay::CompareMode mode : {Overlay::CompareMode::Difference, Overlay::CompareMode::Split,
+                                      Overlay::CompareMode::Checker}) {
+        const int renders = view->renderCount();
+        state.setMode(mode);
+        EXPECT_EQ(view->renderCount(), renders + 1) << int(mode);
+        EXPECT_EQ(view->canvas(), expected()) << int(mode);
+    }
+    // The blink's phase hides picture 2; switching blinking itself draws nothing.
+    state.setPicture2Hidden(true);
+    EXPECT_EQ(view->canvas(), expected());
+    const int renders = view->renderCount();
+    state.setBlinking(true);
+    EXPECT_EQ(view->renderCount(), renders);
+}
+
+TEST_F(CompareViewAlone, AWheelNotchIsOneChangeAndOneDrawing)
+{
+    int changes = 0;
+    QObject::connect(&state, &OverlayState::changed, [&] { ++changes; });
+    const int renders = view->renderCount();
+    wheel({150, 100}, 120);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->renderCount(), renders + 1);
+    EXPECT_EQ(state.value(V::Zoom), 125);
+    EXPECT_EQ(view->canvas(), expected());
+    // Half a notch does nothing until the other half comes.
+    wheel({150, 100}, 60);
+    EXPECT_EQ(state.value(V::Zoom), 125);
+    wheel({150, 100}, 60);
+    EXPECT_EQ(state.value(V::Zoom), 156);
+}
+
+TEST_F(CompareViewAlone, AShiftDragMovesPicture2AsOneUndoStep)
+{
+    state.setValue(V::Zoom, 200);
+    history.reset();
+    view->setFocus();
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, {100, 100});
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(view, {100 + 5 * i, 100 + 2 * i});
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, {150, 120});
+    // 50 and 20 screen pixels at 200 %: 25 and 10 pixels of picture 1.
+    EXPECT_EQ(state.value(V::XMove), 25);
+    EXPECT_EQ(state.value(V::YMove), 10);
+    EXPECT_EQ(view->canvas(), expected());
+    history.undo();
+    EXPECT_EQ(state.value(V::XMove), 0);
+    EXPECT_EQ(state.value(V::YMove), 0);
+    history.redo();
+    EXPECT_EQ(state.value(V::XMove), 25);
+}
+
+TEST_F(CompareViewAlone, TheReadoutNamesThePixelsUnderThePointer)
+{
+    state.setPlacement({100, 100, 0, 50, 30});
+    QTest::mouseMove(view, {60, 40});
+    EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 10, 10"));
+    view->setMeasureText(QStringLiteral("Versatz 0,1 px"), QStringLiteral("Details"));
+    EXPECT_EQ(view->measureText(), QStringLiteral("Versatz 0,1 px"));
+    EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 10, 10"));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The window's state on its own: the fields' rules applied when a value is set, one
+// signal a change (batches included), the scroll range that follows the drawn pictures,
+// the renderer's parameters made in one place, and the intents of the view's gestures
+// checked against the geometry.
+#include "OverlayState.h"
+
+#include <gtest/gtest.h>
+
+
+#include <cmath>
+
+namespace {
+
+using V = OverlayState::Value;
+
+// The signals a state sent, each with what it said changed.
+struct Heard {
+    explicit Heard(OverlayState &state)
+    {
+        QObject::connect(&state, &OverlayState::changed,
+                         [this](OverlayState::Changes what) { changes.push_back(what); });
+    }
+    std::vector<OverlayState::Changes> changes;
+};
+
+// A state as the main window has it after loading two pictures into a 640 x 273 view.
+struct ShownState {
+    ShownState(QSize picture1 = {400, 200}, QSize picture2 = {100, 50})
+    {
+        state.setViewSize({640, 273});
+        state.picturesReplaced(picture1, picture2);
+    }
+    OverlayState state;
+};
+
+TEST(OverlayState, SettingAValueAppliesTheFieldsRulesTypingKeepsItAsItStands)
+{
+    const struct {
+        V value;
+        Extended set, held;
+    } cases[] = {
+        {V::Zoom, 0, 1},             // limited to 1 .. 30000
+        {V::Zoom, 40000, 30000},     //
+        {V::Zoom, 12.5L, 12},        // whole, ties to even
+        {V::Zoom2, 12.346L, 12.35L}, // two decimals
+        {V::Compression, 0.5L, 1},   //
+        {V::Transparency, 150, 100}, //
+        {V::Transparency, 2.5L, 2},  //
+        {V::XMove, 2.5L, 2},         // no range, whole
+        {V::YMove, -1e12L, -1e12L},  //
+        {V::Angle, 1e300, 1e300},    // no range
+        {V::Angle, -7.126L, -7.13L}, // as the field shows it
+        {V::BlinkInterval, 0, 1},    //
+    };
+    for (const auto &c : cases) {
+        OverlayState state;
+        state.setValue(c.value, c.set);
+        EXPECT_EQ(state.value(c.value), c.held) << int(c.value) << " " << double(c.set);
+        state.setTypedValue(c.value, c.set);
+        EXPECT_EQ(state.value(c.value), c.set) << int(c.value) << " typed";
+    }
+}
+
+TEST(OverlayState, EachChangeIsSaidOnceWithWhatChanged)
+{
+    OverlayState state;
+    Heard heard(state);
+
+    state.setValue(V::Zoom2, 100); // the value it has: nothing
+    EXPECT_TRUE(heard.changes.empty());
+    state.setTypedValue(V::Zoom2, 100); // a typed text is drawn even when it reads the same
+    ASSERT_EQ(heard.changes.size(), 1u);
+    EXPECT_EQ(heard.changes.back(), OverlayState::Changes(OverlayState::Zoom2Changed));
+
+    // All seven parameters at once, as undo writes them: one signal.
+    OverlayState::Parameters p;
+    p.zoom = 50, p.zoom2 = 120, p.transparency = 0, p.compression = 90;
+    p.xMove = 3, p.yMove = -4, p.angle = 7.5L;
+    heard.changes.clear();
+    state.setParameters(p);
+    ASSERT_EQ(heard.changes.size(), 1u);
+    for (V v : {V::Zoom, V::Zoom2, V::Transparency, V::Compression, V::XMove, V::YMove, V::Angle})
+        EXPECT_TRUE(heard.changes[0] & OverlayState::changeOf(v)) << int(v);
+    EXPECT_FALSE(heard.changes[0] & OverlayState::BlinkIntervalChanged);
+    EXPECT_EQ(state.parameters(), p);
+
+    // Nested batches are said once, when the outermost ends.
+    heard.changes.clear();
+    {
+        const OverlayState::Batch outer(state);
+        {
+            const OverlayState::Batch inner(state);
+            state.setValue(V::Angle, 1);
+            state.setMode(Overlay::CompareMode::Split);
+        }
+        EXPECT_TRUE(heard.changes.empty());
+        state.setPicture2Hidden(true);
+    }
+    ASSERT_EQ(heard.changes.size(), 1u);
+    EXPECT_TRUE(heard.changes[0] & OverlayState::AngleChanged);
+    EXPECT_TRUE(heard.changes[0] & OverlayState::ModeChanged);
+    EXPECT_TRUE(heard.changes[0] & OverlayState::HiddenChanged);
+    // Blinking alone moves no pixel: the view need not be drawn for it.
+    EXPECT_FALSE(OverlayState::kViewChanges & OverlayState::BlinkingChanged);
+    EXPECT_TRUE(OverlayState::kViewChanges & OverlayState::HiddenChanged);
+}
+
+TEST(OverlayState, TheParamsHoldEveryValueAndSize)
+{
+    ShownState s({300, 200}, {150, 80});
+    OverlayState &state = s.state;
+    OverlayState::Parameters p;
+    p.zoom = 150, p.zoom2 = 110.5L, p.transparency = 30, p.compression = 95.25L;
+    p.xMove = 12, p.yMove = -7, p.angle = 3.75L;
+    state.setParameters(p);
+    state.setScroll({40, -25});
+    const Overlay::Params &q = state.params();
+    EXPECT_EQ(q.Z, 150);
+    EXPECT_EQ(q.Z2, 110.5L);
+    EXPECT_EQ(q.T, 30);
+    EXPECT_EQ(q.S, 95.25L);
+    EXPECT_EQ(q.XM, 12);
+    EXPECT_EQ(q.YM, -7);
+    EXPECT_EQ(q.phi, 3.75L);
+    EXPECT_EQ(std::tie(q.pw1, q.ph1, q.pw2, q.ph2), std::make_tuple(300, 200, 150, 80));
+    EXPECT_EQ(std::tie(q.viewW, q.viewH, q.scrollX, q.scrollY), std::make_tuple(640, 273, 40, -25));
+    EXPECT_FALSE(q.exportMode);
+    const Overlay::Geometry g = Overlay::compute(q);
+    EXPECT_EQ(state.geometry().W2, g.W2);
+    EXPECT_EQ(state.geometry().px, g.px);
+
+    const Overlay::Params out = state.outputParams(10, 20, 30, 40);
+    EXPECT_TRUE(out.exportMode);
+    EXPECT_EQ(std::tie(out.L, out.O, out.R, out.U),
+              std::make_tuple(Extended(10), Extended(20), Extended(30), Extended(40)));
+    EXPECT_EQ(out.Z2, 110.5L);
+}
+
+TEST(OverlayState, TheScrollRangeFollowsTheDrawnPicturesAndHoldsThePosition)
+{
+    ShownState s;
+    OverlayState &state = s.state;
+    // Small pictures: the least range, -10000 to 10000.
+    EXPECT_EQ(state.scrollRange(Qt::Horizontal), (ViewMath::Range{-10000, 10000}));
+    // At 30000 % picture 1 is 120000 pixels wide: the range reaches its right edge.
+    state.setValue(V::Zoom, 30000);
+    EXPECT_EQ(state.scrollRange(Qt::Horizontal).maximum, 120000 - 640);
+    EXPECT_EQ(state.scrollRange(Qt::Vertical).maximum, 60000 - 273);
+    state.setScroll({100000, 50000});
+    EXPECT_EQ(state.scroll(), QPoint(100000, 50000));
+
+    // Zooming back out shrinks the range past the position, which moves with it, in the
+    // same one signal.
+    Heard heard(state);
+    state.setValue(V::Zoom, 100);
+    ASSERT_EQ(heard.changes.size(), 1u);
+    EXPECT_TRUE(heard.changes[0] & OverlayState::ScrollChanged);
+    EXPECT_EQ(state.scroll(), QPoint(10000, 10000));
+    EXPECT_EQ(state.params().scrollX, 10000);
+    EXPECT_EQ(state.geometry().ox, -10000);
+
+    // A position beyond the range is held at its end.
+    state.setScroll({-50000, 0});
+    EXPECT_EQ(state.scroll().x(), -10000);
+}
+
+TEST(OverlayState, WheelZoomKeepsThePointUnderThePointer)
+{
+    ShownState s({1000, 750}, {1000, 750});
+    OverlayState &state = s.state;
+    state.setValue(V::Zoom, 64);
+    state.setScroll({37, -12});
+    const QPointF at(313.5, 101.5);
+    for (int notches : {1, 3, -2, 5, -7}) {
+        const auto before =
+            Overlay::pointOfPicture1(state.geometry(), state.params(), at.x(), at.y());
+        state.zoomAbout(at, notches);
+        const auto after =
+            Overlay::pointOfPicture1(state.geometry(), state.params(), at.x(), at.y());
+        ASSERT_TRUE(before && after);
+        // The scroll position is whole: the point stays within one screen pixel.
+        const double pixel = 100 / double(state.value(V::Zoom));
+        EXPECT_NEAR(after->x, before->x, pixel) << notches;
+        EXPECT_NEAR(after->y, before->y, pixel) << notches;
+    }
+    std::int32_t zoom = 64;
+    for (int notches : {1, 3, -2, 5, -7})
+        zoom = ViewMath::wheelZoom(zoom, notches);
+    EXPECT_EQ(state.value(V::Zoom), zoom);
+}
+
+TEST(OverlayState, DragsMoveAndTurnPicture2FromWhereTheyBegan)
+{
+    ShownState s({400, 300}, {200, 100});
+    OverlayState &state = s.state;
+    state.setValue(V::Zoom, 200);
+    state.setPlacement({100, 100, 10, 30, 20});
+
+    // Moved by screen pixels: at 200 %, two screen pixels are one of picture 1.
+    const OverlayState::Snapshot start = state.snapshot();
+    state.moveFrom(start, {41, -9});
+    EXPECT_EQ(state.value(V::XMove), 30 + 20); // 20.5 to the even 20
+    EXPECT_EQ(state.value(V::YMove), 20 - 4);  // -4.5 to the even -4
+    // Each move of the drag counts from where it began, not from the last move.
+    state.moveFrom(start, {41, -9});
+    EXPECT_EQ(state.value(V::XMove), 50);
+
+    // Turned about a view point: the point of picture 2 there stays, up to the rounding of
+    // the shift to whole pixels of picture 1 (two screen pixels here).
+    state.setPlacement({100, 100, 10, 30, 20});
+    const OverlayState::Snapshot turnStart = state.snapshot();
+    const QPointF pivot(180.5, 150.5);
+    const auto held =
+        Overlay::pointOfPicture2(turnStart.geometry, turnStart.params, pivot.x(), pivot.y());
+    ASSERT_TRUE(held);
+    for (Extended angle : {Extended(-35), Extended(47.25L), Extended(190)}) {
+        state.turnFrom(turnStart, pivot, angle);
+        EXPECT_EQ(state.value(V::Angle), angle);
+        const Overlay::Point now =
+            Overlay::landing(state.geometry(), state.params(), held->x, held->y);
+        EXPECT_NEAR(now.x, pivot.x(), 1.0 + 1e-6) << double(angle);
+        EXPECT_NEAR(now.y, pivot.y(), 1.0 + 1e-6) << double(angle);
+    }
+
+    // Panning counts in screen pixels, against the drag's direction.
+    const OverlayState::Snapshot panStart = state.snapshot();
+    state.panFrom(panStart, {25.4, -10.6});
+    EXPECT_EQ(state.scroll(), panStart.scroll + QPoint(-25, 11));
+}
+
+TEST(OverlayState, FitAndResetAreOneChangeEach)
+{
+    ShownState s({400, 200}, {100, 50});
+    OverlayState &state = s.state;
+    state.setScroll({120, 40});
+    state.setPlacement({150, 80, 12, 5, 6});
+    Heard heard(state);
+    state.fit();
+    state.resetPicture2();
+    ASSERT_EQ(heard.changes.size(), 2u);
+    EXPECT_EQ(state.value(V::Zoom), 136); // 640 x 273 over 400 x 200
+    EXPECT_EQ(state.scroll(), QPoint(0, 0));
+    EXPECT_EQ(state.placement(), Overlay::Placement{});
+}
+
+} // namespace
