@@ -75,6 +75,7 @@ quint64 Runner::submit(std::shared_ptr<Job> job)
     if (m_latest)
         m_latest->cancel();
     m_latest = job->token;
+    job->generation = ++m_generation;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(job));
@@ -90,7 +91,7 @@ quint64 Runner::submit(std::shared_ptr<Job> job)
         }
     }
     m_wake.notify_one();
-    return ++m_generation;
+    return m_generation;
 }
 
 void Runner::cancel()

@@ -97,8 +97,10 @@ public:
     void setNiceness(int niceness);
 
     // Work: Result<T>(const CancelToken &), run on the runner's thread; its captures are let
-    // go there once it has run. Deliver: void(Outcome<T>), taken by value, const or rvalue
-    // reference; a value that cannot be copied is moved in. Returns the job's generation.
+    // go there once it has run. Deliver: void(Outcome<T>), or void(Outcome<T>, quint64
+    // generation) to know which job it is; the outcome is taken by value, const or rvalue
+    // reference, and a value that cannot be copied is moved in. Returns the job's
+    // generation.
     template <class Work, class Deliver> quint64 run(Work work, Deliver deliver)
     {
         using R = std::invoke_result_t<Work &, const CancelToken &>;
@@ -129,6 +131,7 @@ private:
         // On the runner's owner thread.
         virtual void deliver() = 0;
         CancelToken token;
+        quint64 generation = 0;
     };
 
     template <class T, class Work, class Deliver> class Task final : public Job {
@@ -148,15 +151,23 @@ private:
         {
             if (token.isCancelled() || !m_result) {
                 m_result.reset();
-                m_deliver(Outcome<T>(Cancelled{}));
+                call(Outcome<T>(Cancelled{}));
                 return;
             }
             Outcome<T> outcome(std::move(*m_result));
             m_result.reset();
-            m_deliver(std::move(outcome));
+            call(std::move(outcome));
         }
 
     private:
+        void call(Outcome<T> &&outcome)
+        {
+            if constexpr (std::is_invocable_v<Deliver &, Outcome<T> &&, quint64>)
+                m_deliver(std::move(outcome), generation);
+            else
+                m_deliver(std::move(outcome));
+        }
+
         std::optional<Work> m_work;
         Deliver m_deliver;
         std::optional<Result<T>> m_result;

@@ -29,11 +29,12 @@ using Background::CancelToken;
 using Background::Outcome;
 using Background::Runner;
 
-// What was delivered, in order: "1:5" for job 1's value 5, "2:cancelled", "3:error <text>".
+// What was delivered, in order, by generation: "1:5" for job 1's value 5, "2:cancelled",
+// "3:error <text>".
 struct Heard {
-    auto record(int job)
+    auto record()
     {
-        return [this, job](const Outcome<int> &outcome) {
+        return [this](const Outcome<int> &outcome, quint64 job) {
             QString what = outcome.isCancelled() ? QStringLiteral("cancelled")
                            : outcome.ok()        ? QString::number(outcome.result().value())
                                           : QStringLiteral("error ") + outcome.result().error();
@@ -72,7 +73,7 @@ TEST(Runner, ANewerJobOutdatesTheOlderOnesAndEachIsDeliveredOnce)
     Heard heard;
     std::latch started(1);
     std::atomic<int> waitingRan{0};
-    EXPECT_EQ(runner.run(heldUntilCancelled(started), heard.record(1)), 1u);
+    EXPECT_EQ(runner.run(heldUntilCancelled(started), heard.record()), 1u);
     started.wait();
     // Job 2 waits behind job 1 and is outdated by job 3 before it starts.
     runner.run(
@@ -80,8 +81,8 @@ TEST(Runner, ANewerJobOutdatesTheOlderOnesAndEachIsDeliveredOnce)
             ++waitingRan;
             return 2;
         },
-        heard.record(2));
-    EXPECT_EQ(runner.run(value(3), heard.record(3)), 3u);
+        heard.record());
+    EXPECT_EQ(runner.run(value(3), heard.record()), 3u);
     EXPECT_EQ(runner.generation(), 3u);
     ASSERT_TRUE(heard.waitFor(3));
     QTest::qWait(20);
@@ -90,9 +91,9 @@ TEST(Runner, ANewerJobOutdatesTheOlderOnesAndEachIsDeliveredOnce)
     EXPECT_FALSE(runner.busy());
 
     // A job that finished but is not yet delivered is outdated too.
-    runner.run(value(4), heard.record(4));
+    runner.run(value(4), heard.record());
     runner.wait();
-    runner.run(value(5), heard.record(5));
+    runner.run(value(5), heard.record());
     ASSERT_TRUE(heard.waitFor(5));
     EXPECT_EQ(heard.deliveries.mid(3), QStringList({"4:cancelled", "5:5"}));
 }
@@ -102,23 +103,23 @@ TEST(Runner, CancelEndsTheRunningTheWaitingAndTheUndeliveredJob)
     Runner runner;
     Heard heard;
     std::latch started(1);
-    runner.run(heldUntilCancelled(started), heard.record(1));
+    runner.run(heldUntilCancelled(started), heard.record());
     started.wait();
-    runner.run(value(2), heard.record(2));
+    runner.run(value(2), heard.record());
     runner.cancel();
     ASSERT_TRUE(heard.waitFor(2));
     EXPECT_EQ(heard.deliveries, QStringList({"1:cancelled", "2:cancelled"}));
 
-    runner.run(value(3), heard.record(3));
+    runner.run(value(3), heard.record());
     runner.wait(); // done, its delivery queued
     runner.cancel();
     ASSERT_TRUE(heard.waitFor(3));
     EXPECT_EQ(heard.deliveries.at(2), "3:cancelled");
 
     // The runner goes on after a cancel; a failure with an empty text is a failure.
-    runner.run([](const CancelToken &) -> Result<int> { return Failure{}; }, heard.record(4));
-    runner.run(value(5), heard.record(5)); // outdates 4, which may or may not have run
-    runner.run([](const CancelToken &) -> Result<int> { return Failure{}; }, heard.record(6));
+    runner.run([](const CancelToken &) -> Result<int> { return Failure{}; }, heard.record());
+    runner.run(value(5), heard.record()); // outdates 4, which may or may not have run
+    runner.run([](const CancelToken &) -> Result<int> { return Failure{}; }, heard.record());
     ASSERT_TRUE(heard.waitFor(6));
     EXPECT_EQ(heard.deliveries.mid(3), QStringList({"4:cancelled", "5:cancelled", "6:error "}));
 }
@@ -169,7 +170,7 @@ TEST(Runner, WorkRunsOnItsThreadAndIsDeliveredOnTheRunnersOwn)
 #endif
             return 1;
         },
-        heard.record(1));
+        heard.record());
     ASSERT_TRUE(heard.waitFor(1));
     EXPECT_NE(workedOn.load(), QThread::currentThread());
     EXPECT_EQ(heard.threads.at(0), QThread::currentThread());
@@ -184,7 +185,7 @@ TEST(Runner, WorkRunsOnItsThreadAndIsDeliveredOnTheRunnersOwn)
     std::thread([&] {
         Runner own;
         Heard there;
-        own.run(value(7), there.record(1));
+        own.run(value(7), there.record());
         own.wait();
         EXPECT_TRUE(there.deliveries.isEmpty());
         QCoreApplication::sendPostedEvents(&own, QEvent::MetaCall);
@@ -210,7 +211,7 @@ TEST(Runner, WaitReturnsOnceTheWorkIsDoneAndLetGoOfWhatItHeld)
             done = true;
             return *borrowed;
         },
-        heard.record(1));
+        heard.record());
     EXPECT_TRUE(runner.busy());
     EXPECT_EQ(borrowed.use_count(), 2);
     std::thread releaser([&] {
@@ -237,15 +238,15 @@ TEST(Runner, ARunnerThatGoesWithWorkUnderWayDeliversNothing)
             Runner runner;
             std::latch started(1);
             if (round == 2) {
-                runner.run(value(1), heard.record(1));
+                runner.run(value(1), heard.record());
                 runner.wait();
             } else {
-                runner.run(heldUntilCancelled(started), heard.record(1));
+                runner.run(heldUntilCancelled(started), heard.record());
                 started.wait();
             }
             if (round >= 1)
                 runner.run([held](const CancelToken &) -> Result<int> { return *held; },
-                           heard.record(2));
+                           heard.record());
         }
         QCoreApplication::processEvents();
         QTest::qWait(20);
