@@ -2,7 +2,6 @@
 
 #include "Background.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 
@@ -51,10 +50,11 @@ std::vector<Result<Picture>> loadPictures(const QStringList &fileNames)
         if (pending > 0)
             loop->exec(QEventLoop::ExcludeUserInputEvents);
     } else {
-        for (const auto &runner : runners) {
+        // All done before the first delivery: each reads the whole queue of this thread.
+        for (const auto &runner : runners)
             runner->wait();
-            QCoreApplication::sendPostedEvents(runner.get(), QEvent::MetaCall);
-        }
+        for (const auto &runner : runners)
+            runner->deliverNow();
     }
 
     std::vector<Result<Picture>> results;

@@ -1,5 +1,7 @@
 #include "Background.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <new>
@@ -35,6 +37,11 @@ QString failureText(std::exception_ptr error)
 
 namespace {
 
+// Taken around posting a delivery. Qt's own lock of a thread's event queue is invisible to
+// ThreadSanitizer (the system's Qt is not built for it): runners that post to the same
+// thread take this one as well, so that their posts are seen in order.
+std::mutex postLock;
+
 #ifdef __linux__
 void setThreadNiceness(int niceness)
 {
@@ -45,6 +52,19 @@ void setThreadNiceness(int niceness)
 #endif
 
 } // namespace
+
+// A finished job on its way to the runner's thread. The event owns it: the job and what
+// its delivery captured go on that thread, after the delivery or with the runner.
+class Runner::Delivery : public QEvent {
+public:
+    explicit Delivery(std::unique_ptr<Job> job) : QEvent(type()), job(std::move(job)) {}
+    static QEvent::Type type()
+    {
+        static const QEvent::Type registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    std::unique_ptr<Job> job;
+};
 
 Runner::Runner(QObject *parent) : QObject(parent) {}
 
@@ -69,7 +89,7 @@ void Runner::setNiceness(int niceness)
     m_niceness = niceness;
 }
 
-quint64 Runner::submit(std::shared_ptr<Job> job)
+quint64 Runner::submit(std::unique_ptr<Job> job)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_latest)
@@ -107,6 +127,26 @@ void Runner::wait()
     m_idle.wait(lock, [this] { return !m_running && m_queue.empty(); });
 }
 
+void Runner::deliverNow()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    wait();
+    QCoreApplication::sendPostedEvents(this, Delivery::type());
+}
+
+bool Runner::event(QEvent *event)
+{
+    if (event->type() != Delivery::type())
+        return QObject::event(event);
+    {
+        // The worker posted the delivery holding this lock: taking it here makes all that
+        // the work wrote visible, also to ThreadSanitizer, which does not see Qt's locks.
+        std::lock_guard lock(m_mutex);
+    }
+    static_cast<Delivery *>(event)->job->deliver();
+    return true;
+}
+
 bool Runner::busy() const
 {
     std::lock_guard lock(m_mutex);
@@ -121,7 +161,7 @@ void Runner::loop()
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
         if (m_quit)
             return;
-        std::shared_ptr<Job> job = std::move(m_queue.front());
+        std::unique_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
         m_running = true;
         const int wantedNiceness = m_niceness;
@@ -140,13 +180,13 @@ void Runner::loop()
             job->drop();
         else
             job->work();
-        // Posted before the runner counts as idle, so that wait() finds the delivery queued.
-        // The event holds the only reference: what the delivery captured goes on the
-        // runner's owner thread.
-        QMetaObject::invokeMethod(
-            this, [job = std::move(job)] { job->deliver(); }, Qt::QueuedConnection);
-
         lock.lock();
+        // Posted under the lock (see event()) and before the runner counts as idle, so that
+        // wait() finds the delivery queued.
+        {
+            const std::lock_guard posting(postLock);
+            QCoreApplication::postEvent(this, new Delivery(std::move(job)));
+        }
         m_running = false;
         if (m_queue.empty())
             m_idle.notify_all();

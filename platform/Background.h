@@ -75,11 +75,11 @@ QString failureText(std::exception_ptr error);
 // goes. One job at a time; each new job outdates those before it: a job not yet started
 // is dropped without running, the one under way is asked to stop through its token.
 //
-// Every job's `deliver` is called exactly once, on the thread the runner lives in, through
-// that thread's event loop: with the job's result when it is still the latest and was not
-// cancelled, otherwise with Cancelled. Deliveries come in the order of the jobs. Exceptions
-// that leave the work become its error. A runner that goes drops the deliveries not yet
-// made: nothing is delivered after its end.
+// Every job's `deliver` is called exactly once while the runner lives, on the thread the
+// runner lives in, through that thread's event loop: with the job's result when it is
+// still the latest and was not cancelled, otherwise with Cancelled. Deliveries come in the
+// order of the jobs. Exceptions that leave the work become its error. A runner that goes
+// drops the deliveries not yet made: nothing is delivered after its end.
 //
 // run(), cancel() and generation() belong to the runner's thread; wait() and busy() may be
 // called from any thread.
@@ -107,7 +107,7 @@ public:
         static_assert(Detail::ResultValue<R>::isResult, "the work returns a Result<T>");
         using T = typename Detail::ResultValue<R>::type;
         return submit(
-            std::make_shared<Task<T, Work, Deliver>>(std::move(work), std::move(deliver)));
+            std::make_unique<Task<T, Work, Deliver>>(std::move(work), std::move(deliver)));
     }
     // The job under way, the waiting ones and a finished one not yet delivered end as
     // Cancelled.
@@ -115,6 +115,9 @@ public:
     // Blocks until no job waits or runs; the thread has then let go of what the work
     // borrowed. Deliveries still come through the event loop.
     void wait();
+    // wait(), then makes the deliveries queued for this runner at once: for a runner on a
+    // thread that runs no event loop. The runner's thread only.
+    void deliverNow();
     // Whether a job waits or runs (its delivery may still be to come when not).
     bool busy() const;
     // The generation of the latest job; 0 before the first.
@@ -173,7 +176,9 @@ private:
         std::optional<Result<T>> m_result;
     };
 
-    quint64 submit(std::shared_ptr<Job> job);
+    class Delivery;
+    bool event(QEvent *event) override;
+    quint64 submit(std::unique_ptr<Job> job);
     void loop();
 
     quint64 m_generation = 0;
@@ -183,7 +188,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
-    std::deque<std::shared_ptr<Job>> m_queue;
+    std::deque<std::unique_ptr<Job>> m_queue;
     bool m_running = false, m_quit = false;
     int m_niceness = 0;
     std::thread m_thread;

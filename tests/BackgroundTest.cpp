@@ -179,7 +179,7 @@ TEST(Runner, WorkRunsOnItsThreadAndIsDeliveredOnTheRunnersOwn)
 #endif
 
     // A runner of a thread without an event loop: its deliveries wait in that thread's queue
-    // until it sends them.
+    // until it asks for them.
     QStringList fromWorker;
     bool deliveredOnIt = false;
     std::thread([&] {
@@ -188,7 +188,7 @@ TEST(Runner, WorkRunsOnItsThreadAndIsDeliveredOnTheRunnersOwn)
         own.run(value(7), there.record());
         own.wait();
         EXPECT_TRUE(there.deliveries.isEmpty());
-        QCoreApplication::sendPostedEvents(&own, QEvent::MetaCall);
+        own.deliverNow();
         fromWorker = there.deliveries;
         deliveredOnIt = there.threads.size() == 1 && there.threads[0] == QThread::currentThread();
     }).join();
