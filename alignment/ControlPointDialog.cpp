@@ -20,7 +20,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +73,7 @@ ControlPointDialog::ControlPointDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("ControlPointDialog"));
     setWindowTitle(QStringLiteral("Passpunkte"));
     setModal(false);
+    m_search.setObjectName(QStringLiteral("PointSearch"));
     createControls();
     m_history.push_back({});
     chooseFile = [this](bool saving) {
@@ -502,53 +502,46 @@ void ControlPointDialog::save()
 
 void ControlPointDialog::search()
 {
-    if (m_search || m_image1.isNull() || m_image2.isNull())
+    if (searching() || m_image1.isNull() || m_image2.isNull())
         return;
-    const int generation = ++m_generation;
-    m_cancel = std::make_shared<std::atomic_bool>(false);
     // The work gets its own copies: the main window may load another picture meanwhile.
     // The images are shared, not copied, until the work makes its pictures from them.
-    const QImage image1 = m_image1, image2 = m_image2;
-    const Model chosen = model();
-    const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-    m_search = QThread::create([this, image1, image2, chosen, cancel, generation] {
-        const Picture picture1 = Picture::fromImage(image1);
-        const Picture picture2 = Picture::fromImage(image2);
-        Result<std::vector<Pair>> found =
-            cancel->load() ? Result<std::vector<Pair>>(Failure{QString()})
-                           : ControlPoints::searchPairs(picture1, picture2, chosen, cancel.get());
-        QMetaObject::invokeMethod(
-            this, [this, generation, found] { searchDone(generation, found); },
-            Qt::QueuedConnection);
-    });
-    m_search->setObjectName(QStringLiteral("PointSearchThread"));
+    const quint64 generation = m_search.run(
+        [image1 = m_image1, image2 = m_image2,
+         chosen = model()](const Background::CancelToken &token) -> Result<std::vector<Pair>> {
+            const Picture picture1 = Picture::fromImage(image1);
+            const Picture picture2 = Picture::fromImage(image2);
+            return ControlPoints::searchPairs(picture1, picture2, chosen, token.flag());
+        },
+        [this](const Background::Outcome<std::vector<Pair>> &found, quint64 generation) {
+            guarded([&] { searchDone(generation, found); });
+        });
+    m_searchGeneration = generation;
     SearchBtn->setEnabled(false);
-    m_search->start();
     QTimer::singleShot(kProgressDelayMs, this, [this, generation] {
-        if (!m_search || generation != m_generation || m_progress)
+        if (m_searchGeneration != generation || m_progress)
             return;
         m_progress = new QProgressDialog(QStringLiteral("Passpunkte werden gesucht..."),
                                          QStringLiteral("Abbrechen"), 0, 0, this);
         m_progress->setObjectName(QStringLiteral("SearchProgress"));
         m_progress->setWindowTitle(QStringLiteral("Passpunkte"));
         m_progress->setMinimumDuration(0);
-        connect(m_progress, &QProgressDialog::canceled, this, [this] {
-            if (m_cancel)
-                m_cancel->store(true);
-        });
+        connect(m_progress, &QProgressDialog::canceled, this, [this] { m_search.cancel(); });
         m_progress->show();
     });
 }
 
-void ControlPointDialog::searchDone(int generation, Result<std::vector<Pair>> found)
+void ControlPointDialog::searchDone(quint64 generation,
+                                    const Background::Outcome<std::vector<Pair>> &found)
 {
-    // A stopped search was waited for and let go already; a newer one may be running.
-    if (generation != m_generation)
+    // A search stopped by closing the dialog was ended then; a newer one may be running.
+    if (generation != m_searchGeneration)
         return;
     endSearch();
-    if (!found) {
-        if (!found.error().isEmpty())
-            showMessage(found.error(), MessageKind::Information);
+    if (found.isCancelled())
+        return;
+    if (!found.ok()) {
+        showMessage(found.result().error(), MessageKind::Information);
         return;
     }
     // The new pairs replace those of an earlier search; pairs placed by hand stay.
@@ -556,28 +549,22 @@ void ControlPointDialog::searchDone(int generation, Result<std::vector<Pair>> fo
     for (const Entry &e : m_entries)
         if (!e.automatic)
             next.push_back(e);
-    for (const Pair &p : found.value())
+    for (const Pair &p : found.result().value())
         next.push_back({p.p1, p.p2, p.checkPoint, true});
     commit(std::move(next));
 }
 
 void ControlPointDialog::stopSearch()
 {
-    if (!m_search)
+    if (!searching())
         return;
-    ++m_generation; // what it finds now is outdated
-    if (m_cancel)
-        m_cancel->store(true);
+    m_search.cancel();
     endSearch();
 }
 
 void ControlPointDialog::endSearch()
 {
-    if (m_search) {
-        m_search->wait();
-        delete m_search;
-        m_search = nullptr;
-    }
+    m_searchGeneration = 0;
     if (m_progress) {
         m_progress->deleteLater();
         m_progress = nullptr;

@@ -5,13 +5,13 @@
 // when the dialog opened.
 #pragma once
 
+#include "Background.h"
 #include "ControlPoints.h"
 #include "OverlayControls.h"
 
 #include <QDialog>
 #include <QImage>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +23,6 @@ class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
-class QThread;
 
 class ControlPointDialog : public QDialog {
     Q_OBJECT
@@ -73,7 +72,7 @@ public:
     // The fit of the complete pairs as last computed.
     const Result<ControlPoints::Fit> &lastFit() const { return m_fit; }
     int selected() const { return m_selected; }
-    bool searching() const { return m_search != nullptr; }
+    bool searching() const { return m_searchGeneration != 0; }
 
     void undo();
     void redo();
@@ -103,9 +102,12 @@ private:
     void load();
     void save();
     void search();
-    void searchDone(int generation, Result<std::vector<ControlPoints::Pair>> found);
+    // The search's outcome: cancelled ends it quietly, a failure tells why.
+    void searchDone(quint64 generation,
+                    const Background::Outcome<std::vector<ControlPoints::Pair>> &found);
+    // Cancels the search under way; what it would still find never arrives.
     void stopSearch();
-    // Lets the finished or stopped search thread go and the search button be used again.
+    // Closes the progress and lets the search button be used again.
     void endSearch();
     std::vector<ControlPoints::Pair> completePairs() const;
 
@@ -122,8 +124,9 @@ private:
     QImage m_image1, m_image2;
     QSize m_size2;
 
-    QThread *m_search = nullptr;
-    std::shared_ptr<std::atomic_bool> m_cancel;
-    int m_generation = 0;
+    // The search under way, by its runner's generation; 0 when none.
+    quint64 m_searchGeneration = 0;
     QProgressDialog *m_progress = nullptr;
+    // Last: it goes first, cancelling a search and waiting for its thread.
+    Background::Runner m_search;
 };

@@ -386,7 +386,7 @@ std::vector<cv::Point2d> spreadPoints(const std::vector<cv::Point2d> &points2, c
 Result<std::vector<Pair>> search(const Picture &picture1, const Picture &picture2, Model model,
                                  const std::atomic_bool *cancel)
 {
-    const Failure stop{QString()};
+    const Failure stop{QStringLiteral("Die Suche wurde abgebrochen.")};
     if (picture1.isNull() || picture2.isNull())
         return Failure{QStringLiteral("Für die Suche müssen beide Bilder geladen sein.")};
     const GreySource source1(picture1), source2(picture2);

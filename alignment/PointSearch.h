@@ -16,8 +16,9 @@ namespace ControlPoints {
 QString noMatchText();
 
 // Finds up to 12 well-spread inlier pairs (automatic = true) for `model`, or fails with
-// noMatchText(). Checks `cancel` between its steps and fails with an empty text when it is
-// set. Pure work: no widgets, callable from any thread.
+// noMatchText(). Checks `cancel` between its steps and stops with a failure when it is set;
+// on a Background::Runner the job then ends as Cancelled whatever it returns. Pure work: no
+// widgets, callable from any thread.
 //
 // The points are in the overlay's frame: pixel (X, Y) covers [X, X + 1) × [Y, Y + 1), so
 // a pixel's centre is (X + 0.5, Y + 0.5).

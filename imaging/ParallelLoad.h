@@ -1,7 +1,8 @@
-// Loads several picture files at the same time, one thread each, and hands back their
-// results in the order of the names. The calling thread waits; when it runs an event loop
-// of its own (the user-interface thread), that loop goes on meanwhile, so that windows
-// keep painting, while input waits until the pictures are there.
+// Loads several picture files at the same time, each on a runner of its own, and hands back
+// their results in the order of the names. The calling thread waits: one with an event
+// loop (the user-interface thread) runs a local loop meanwhile, so that windows keep
+// painting while input waits until the pictures are there; a thread without one waits for
+// the runners and takes their deliveries straight from its queue.
 #pragma once
 
 #include "Picture.h"

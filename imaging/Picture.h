@@ -54,14 +54,16 @@ public:
 
     // The reduced levels (see PictureLevels), made off the owner's thread once per
     // picture: prepareLevels starts them (again and again is fine: it is cheap once
-    // started) and `ready`, when given, is called on their thread once they are made,
-    // unless they already are. Until then drawing takes the picture itself. Like the rest
-    // of a picture these belong to the owner's thread; only the making runs elsewhere.
+    // started) and `ready`, when given, is called once they are made, unless they already
+    // are: on the owner's thread, through its event loop, so that it may touch windows
+    // directly. Until then drawing takes the picture itself. Like the rest of a picture
+    // these belong to the owner's thread; only the making runs elsewhere.
     void prepareLevels(std::function<void()> ready = {}) const;
     // The levels once made, nil before, after pixels() and for pictures too small to have
     // any (see PictureLevels::depthFor).
     const PictureLevels *levels() const;
-    // Starts the levels if need be and waits for them: for tests and measurements.
+    // Starts the levels if need be and waits for them, with or without an event loop: for
+    // tests and measurements.
     const PictureLevels *waitForLevels() const;
 
     // Releases the memory; the picture is empty afterwards.
@@ -72,7 +74,7 @@ public:
 private:
     explicit Picture(dib record);
     dib m_record{};
-    // Reads m_record's pixels; dropped (its thread stopped and joined) before they go.
+    // Reads m_record's pixels; dropped (its runner stopped and joined) before they go.
     mutable std::unique_ptr<LevelMaker> m_levels;
 };
 

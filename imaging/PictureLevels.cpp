@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -41,7 +42,7 @@ int PictureLevels::depthFor(int width, int height)
     return depth;
 }
 
-PictureLevels PictureLevels::make(const Raster::PixelView &picture, std::stop_token stop)
+PictureLevels PictureLevels::make(const Raster::PixelView &picture, const std::atomic_bool *stop)
 {
     PictureLevels out;
     if (picture.empty())
@@ -74,7 +75,7 @@ PictureLevels PictureLevels::make(const Raster::PixelView &picture, std::stop_to
                                          level.height(), bits};
         const int shift = k == first ? first : 1;
         for (int y = 0; y < buffer.height; y += kRowsAtOnce) {
-            if (stop.stop_requested())
+            if (stop && stop->load(std::memory_order_relaxed))
                 return {};
             Raster::boxReduce(from, buffer, shift, y, std::min(kRowsAtOnce, buffer.height - y));
         }
@@ -157,42 +158,34 @@ int levelFor(std::int64_t drawnWidth, std::int64_t drawnHeight, int width, int h
 }
 
 LevelMaker::LevelMaker(const Raster::PixelView &picture)
-    : m_thread([this, picture](std::stop_token stop) { run(picture, stop); })
 {
-}
-
-void LevelMaker::run(const Raster::PixelView &picture, std::stop_token stop)
-{
-    PictureLevels made = PictureLevels::make(picture, stop);
-    std::function<void()> ready;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_levels = std::move(made);
-        if (!stop.stop_requested()) {
+    m_runner.setObjectName(QStringLiteral("PictureLevels"));
+    m_runner.run(
+        [this, picture](const Background::CancelToken &token) -> Status {
+            PictureLevels made = PictureLevels::make(picture, token.flag());
+            if (token.isCancelled())
+                return {};
+            // Published here, not in the delivery, so that wait() needs no event loop.
+            m_levels = std::move(made);
             m_made.store(&m_levels, std::memory_order_release);
-            ready = std::move(m_ready);
-        }
-    }
-    // Called before the waiting end, so that a waiter finds it done.
-    if (ready)
-        ready();
-    {
-        const std::lock_guard lock(m_mutex);
-        m_done = true;
-    }
-    m_finished.notify_all();
+            return {};
+        },
+        [this](const Background::Outcome<void> &outcome) {
+            if (!outcome.ok() || !levels())
+                return;
+            if (const std::function<void()> ready = std::exchange(m_ready, {}))
+                ready();
+        });
 }
 
 void LevelMaker::whenReady(std::function<void()> ready)
 {
-    const std::lock_guard lock(m_mutex);
     if (!levels())
         m_ready = std::move(ready);
 }
 
 const PictureLevels *LevelMaker::wait()
 {
-    std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_done; });
+    m_runner.wait();
     return levels();
 }

@@ -5,17 +5,14 @@
 // a fraction of the picture's memory.
 #pragma once
 
+#include "Background.h"
 #include "Picture.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 // One level: a header as the graphics layer takes it (with a grey table for 8 bits) and
@@ -57,8 +54,9 @@ public:
     // picture's pixel bytes: where the halvings from the first on would take more (a
     // picture of fewer bits than its levels), the first ones are left out and the first
     // level made averages its blocks straight from the picture. Returns no levels when
-    // `stop` is requested or memory runs out.
-    static PictureLevels make(const Raster::PixelView &picture, std::stop_token stop = {});
+    // `stop` is set or memory runs out.
+    static PictureLevels make(const Raster::PixelView &picture,
+                              const std::atomic_bool *stop = nullptr);
 
     bool empty() const { return m_levels.empty(); }
     // The first and last level made (level k is reduced by 2^k); 0 for both when none.
@@ -87,32 +85,28 @@ private:
 // one-pixel detail, gone from every level, stays even wherever both sides are under half.
 int levelFor(std::int64_t drawnWidth, std::int64_t drawnHeight, int width, int height);
 
-// Makes a picture's levels on a thread of its own and hands them over once made. Owned by
-// the picture (see Picture::prepareLevels); its end stops and joins the thread.
+// Makes a picture's levels on a runner of its own and hands them over once made. Owned by
+// the picture (see Picture::prepareLevels), on the picture's owner thread; its end stops
+// and joins the runner's thread.
 class LevelMaker {
 public:
     // Starts making the levels of `picture`, whose memory must outlive this maker.
     explicit LevelMaker(const Raster::PixelView &picture);
-    ~LevelMaker() = default; // the thread, the last member, stops and is joined first
+    ~LevelMaker() = default; // the runner, the last member, stops and is joined first
     LevelMaker(const LevelMaker &) = delete;
     LevelMaker &operator=(const LevelMaker &) = delete;
 
     // The levels once made, nil before; safe from any thread.
     const PictureLevels *levels() const { return m_made.load(std::memory_order_acquire); }
-    // Calls `ready` on the maker's thread when the levels are made, unless they already
-    // are; replaces a call asked for before and not yet made.
+    // Calls `ready` on the owner's thread, through its event loop, once the levels are
+    // made, unless they already are; replaces a call asked for before and not yet made.
     void whenReady(std::function<void()> ready);
-    // Blocks until the levels are made.
+    // Blocks until the levels are made (or their making failed); needs no event loop.
     const PictureLevels *wait();
 
 private:
-    void run(const Raster::PixelView &picture, std::stop_token stop);
-
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    bool m_done = false;
-    std::function<void()> m_ready;
-    PictureLevels m_levels;
+    PictureLevels m_levels; // written by the runner's work, read once m_made points at it
     std::atomic<const PictureLevels *> m_made{nullptr};
-    std::jthread m_thread;
+    std::function<void()> m_ready; // the owner's thread only
+    Background::Runner m_runner;
 };

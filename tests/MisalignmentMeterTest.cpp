@@ -1,6 +1,7 @@
 // The meter's thread: a render never waits for it, a new view drops the measurement under
-// way, the same view again measures nothing new, a fine alignment that a new view
-// overtakes is reported as dropped, and the pictures are let go before they are replaced.
+// way, the same view again measures nothing new, a fine alignment that a new view or
+// another fine alignment overtakes is reported as cancelled, and the pictures are let go
+// before they are replaced.
 // Runs under ThreadSanitizer too.
 #include "MisalignmentMeter.h"
 
@@ -33,8 +34,9 @@ public:
             m_changed.notify_all();
             while (m_holding && !(cancel && cancel->load()))
                 m_changed.wait_for(lock, std::chrono::milliseconds(2));
+            // What a cancelled measurement returns does not matter: the runner drops it.
             if (cancel && cancel->load())
-                return Failure{QString()};
+                return Failure{QStringLiteral("abgebrochen")};
             Measurement m;
             m.shiftX = double(values.xMove);
             return m;
@@ -74,11 +76,15 @@ struct Heard {
         QObject::connect(&meter, &MisalignmentMeter::measured,
                          [this](const Result<Measurement> &r) { measured.push_back(r); });
         QObject::connect(&meter, &MisalignmentMeter::refined,
-                         [this](const Result<FineAlignment::Outcome> &r,
-                                const ControlPoints::Values &) { refined.push_back(r); });
+                         [this](const Background::Outcome<FineAlignment::Outcome> &r,
+                                const ControlPoints::Values &start) {
+                             refined.push_back(r);
+                             refinedFrom.push_back(start.xMove);
+                         });
     }
     std::vector<Result<Measurement>> measured;
-    std::vector<Result<FineAlignment::Outcome>> refined;
+    std::vector<Background::Outcome<FineAlignment::Outcome>> refined;
+    std::vector<int> refinedFrom;
 };
 
 class MeterThread : public ::testing::Test {
@@ -148,13 +154,34 @@ TEST_F(MeterThread, AFineAlignmentOvertakenByANewViewIsReportedAsDropped)
     ASSERT_TRUE(held.waitForStart(1));
     meter.viewDrawn(view(5));
     ASSERT_EQ(heard.refined.size(), 1u);
-    const auto dropped = heard.refined.at(0);
-    EXPECT_FALSE(dropped.ok());
-    EXPECT_TRUE(dropped.error().isEmpty());
+    EXPECT_TRUE(heard.refined.at(0).isCancelled());
     held.release();
     QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
     QTest::qWait(50);
     EXPECT_EQ(heard.refined.size(), 1u) << "the overtaken fine alignment reports nothing more";
+}
+
+TEST_F(MeterThread, AFineAlignmentAskedForAgainReportsEachOnceAndTheLatestWithItsResult)
+{
+    MisalignmentMeter meter;
+    meter.setMeasure(held.function());
+    Heard heard(meter);
+    meter.refine(view(4), ControlPoints::mainWindowRules());
+    ASSERT_TRUE(held.waitForStart(1));
+    meter.refine(view(9), ControlPoints::mainWindowRules()); // Ctrl+E again
+    ASSERT_EQ(heard.refined.size(), 1u);
+    EXPECT_TRUE(heard.refined.at(0).isCancelled());
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(heard.refined.size(), std::size_t(2), 10000);
+    QTest::qWait(50);
+    ASSERT_EQ(heard.refined.size(), 2u);
+    EXPECT_EQ(heard.refinedFrom, (std::vector<int>{4, 9}));
+    ASSERT_TRUE(heard.refined.at(1).ok());
+    EXPECT_EQ(heard.refined.at(1).result()->values.xMove, 9);
+    EXPECT_FALSE(meter.busy());
+    // Nothing left to drop: a new view reports no fine alignment.
+    meter.viewDrawn(view(10));
+    EXPECT_EQ(heard.refined.size(), 2u);
 }
 
 TEST_F(MeterThread, ForgettingThePicturesWaitsForTheThreadToLetGo)

@@ -1,9 +1,11 @@
 // The reduced levels of a picture: their number and sizes, their pixels against a plain
-// box filter, their memory, and their making on a thread of their own (these tests run
+// box filter, their memory, and their making on a runner of their own (these tests run
 // under ThreadSanitizer too).
 #include "PictureLevels.h"
 #include "BoxReduce.h"
 #include "ImageLibrary.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -170,28 +172,44 @@ Picture stripes(int width, int height)
     return picture;
 }
 
-TEST(LevelMaking, ReadyIsCalledOnceOnTheMakersThread)
+TEST(LevelMaking, ReadyIsCalledOnceOnTheOwnersThreadAndWaitingNeedsNoEventLoop)
 {
     const Picture picture = stripes(2000, 1500);
-    std::atomic<int> calls{0};
-    std::atomic<bool> elsewhere{false};
+    int calls = 0;
+    bool onOwner = false;
     const std::thread::id owner = std::this_thread::get_id();
     EXPECT_EQ(picture.levels(), nullptr);
     picture.prepareLevels([&] {
-        elsewhere = std::this_thread::get_id() != owner;
+        onOwner = std::this_thread::get_id() == owner;
         ++calls;
     });
     picture.prepareLevels(); // again: nothing new is started, the call asked for stays
-    const PictureLevels *levels = picture.waitForLevels();
+    const PictureLevels *levels = picture.waitForLevels(); // no events run meanwhile
     ASSERT_NE(levels, nullptr);
     EXPECT_EQ(picture.levels(), levels);
     EXPECT_EQ(levels->last(), 3);
+    EXPECT_EQ(calls, 0) << "the ready call comes through the owner's event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(onOwner);
     // Made already: a later call is not made.
     picture.prepareLevels([&] { calls += 100; });
+    QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(elsewhere);
     // Halved stripes are an even grey.
     EXPECT_EQ(colorOf(levels->level(1)->view(), 10, 10), 0x808080u);
+
+    // A picture on a thread that never runs an event loop: its levels are still waited for,
+    // and the ready call that never comes goes with the picture.
+    bool made = false;
+    std::thread([&] {
+        const Picture there = stripes(1200, 800);
+        there.prepareLevels([&] { calls += 1000; });
+        made = there.waitForLevels() != nullptr && there.levels()->level(1)->width() == 600;
+    }).join();
+    EXPECT_TRUE(made);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(LevelMaking, PicturesGoAndChangeWhileTheirLevelsAreMade)

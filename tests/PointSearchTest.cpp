@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(PointSearch, SearchOnUnrelatedPictures,
                          ::testing::Values(Model::Rotation, Model::Compression,
                                            Model::RotationCompression));
 
-TEST(PointSearch, CancelledSearchFailsWithoutText)
+TEST(PointSearch, CancelledSearchFailsWithoutPairs)
 {
     Values truth;
     const AlignmentPairs::Made made =
@@ -163,7 +163,7 @@ TEST(PointSearch, CancelledSearchFailsWithoutText)
     const auto pairs =
         ControlPoints::searchPairs(made.picture1, made.picture2, Model::Rotation, &cancel);
     ASSERT_FALSE(pairs.ok());
-    EXPECT_TRUE(pairs.error().isEmpty());
+    EXPECT_EQ(pairs.error(), QStringLiteral("Die Suche wurde abgebrochen."));
 }
 
 TEST(PointSearch, SearchesOnOtherThreadsAgreeAndStopWhenCancelled)
@@ -193,7 +193,8 @@ TEST(PointSearch, SearchesOnOtherThreadsAgreeAndStopWhenCancelled)
     }
     ASSERT_TRUE(first->ok() && second->ok());
     EXPECT_EQ(first->value(), second->value());
-    EXPECT_TRUE(third->ok() || third->error().isEmpty()) << third->error().toStdString();
+    EXPECT_TRUE(third->ok() || third->error() == QStringLiteral("Die Suche wurde abgebrochen."))
+        << third->error().toStdString();
 }
 
 TEST(PointSearch, PicturesWithoutDetailOrMissingGiveAMessage)
