@@ -37,11 +37,11 @@ MeterLink::MeterLink(OverlayState &state, UndoHistory &history, CompareView &vie
                                 .arg(m->places)
                       : QString());
             });
-    connect(
-        m_meter.get(), &Misalignment::MisalignmentMeter::refined, this,
-        [this](const Result<FineAlignment::Outcome> &outcome, const ControlPoints::Values &start) {
-            guarded([&] { finishFineAlignment(outcome, start); });
-        });
+    connect(m_meter.get(), &Misalignment::MisalignmentMeter::refined, this,
+            [this](const Background::Outcome<FineAlignment::Outcome> &outcome,
+                   const ControlPoints::Values &start) {
+                guarded([&] { finishFineAlignment(outcome, start); });
+            });
     connect(&m_view, &CompareView::drawn, this,
             [this](const Overlay::Params &p, const Overlay::Geometry &g) {
                 if (m_meter->viewDrawn(meterView(p, g)))
@@ -96,23 +96,24 @@ void MeterLink::fineAlign()
                     ControlPoints::mainWindowRules());
 }
 
-void MeterLink::finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,
+void MeterLink::finishFineAlignment(const Background::Outcome<FineAlignment::Outcome> &outcome,
                                     const ControlPoints::Values &start)
 {
     if (!m_fineAligning)
         return;
     m_fineAligning = false;
     QGuiApplication::restoreOverrideCursor();
-    if (!outcome) {
-        // An empty text: dropped because the view changed.
-        if (!outcome.error().isEmpty())
-            showMessage(QStringLiteral("Feinabgleich nicht möglich: Im sichtbaren Teil "
-                                       "überlappen sich die Bilder zu wenig, oder sie haben zu "
-                                       "wenig Struktur."),
-                        MessageKind::Information);
+    // Dropped because the view changed: nothing to tell.
+    if (outcome.isCancelled())
+        return;
+    if (!outcome.ok()) {
+        showMessage(QStringLiteral("Feinabgleich nicht möglich: Im sichtbaren Teil "
+                                   "überlappen sich die Bilder zu wenig, oder sie haben zu "
+                                   "wenig Struktur."),
+                    MessageKind::Information);
         return;
     }
     if (!(m_state.placement() == start))
         return; // the values changed meanwhile
-    m_history.step([&] { m_state.setPlacement(outcome->values); });
+    m_history.step([&] { m_state.setPlacement(outcome.result()->values); });
 }

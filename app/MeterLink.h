@@ -32,7 +32,7 @@ public:
 private:
     Misalignment::MisalignmentMeter::View meterView(const Overlay::Params &p,
                                                     const Overlay::Geometry &g) const;
-    void finishFineAlignment(const Result<FineAlignment::Outcome> &outcome,
+    void finishFineAlignment(const Background::Outcome<FineAlignment::Outcome> &outcome,
                              const ControlPoints::Values &start);
 
     OverlayState &m_state;

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWheelEvent>
@@ -202,9 +203,10 @@ void CompareView::prepareLevels(const Overlay::Geometry &g, bool hidePicture2)
         m_picture2->prepareLevels();
         return;
     }
-    m_picture2->prepareLevels([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { guarded([this] { render(); }); }, Qt::QueuedConnection);
+    // The call comes on this thread, through its event loop: the view may be gone by then.
+    m_picture2->prepareLevels([view = QPointer<CompareView>(this)] {
+        if (view)
+            guarded([&] { view->render(); });
     });
 }
 
