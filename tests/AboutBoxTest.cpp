@@ -3,7 +3,7 @@
 #include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageBox.h"
+#include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "Windows.h"
 
@@ -13,7 +13,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -80,24 +79,17 @@ TEST(WebSiteUrl, OnlyWebAddressesWithAHostAreOpened)
 
 // The windows as the program makes them, with the web site setting given and the
 // desktop's opening of addresses recorded.
-class AboutDialog : public ::testing::Test {
+class AboutDialog : public MainWindow {
 protected:
-    void SetUp() override
-    {
-        FormStorage::openSettings()->clear();
-        previous = setMessageBoxHandler(
-            [this](const QString &t, const QString &, UINT) { messages << t; });
-    }
     void TearDown() override
     {
         for (const char *scheme : kSchemes)
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        Windows::destroy();
-        setMessageBoxHandler(previous);
-        FormStorage::openSettings()->clear();
+        MainWindow::TearDown();
     }
 
-    void start(const QString *webSite = nullptr)
+    // Makes the windows without showing the main window.
+    void createWindows(const QString *webSite = nullptr)
     {
         if (webSite)
             FormStorage::openSettings()->setValue("TAboutBox/WebSite", *webSite);
@@ -119,13 +111,11 @@ protected:
     static constexpr const char *kSchemes[] = {"http",       "https", "file",
                                                "javascript", "ftp",   "mailto"};
     UrlRecorder browser;
-    QStringList messages;
-    MessageBoxHandler previous;
 };
 
 TEST_F(AboutDialog, ControlsSitWhereTheLayoutPutsThem)
 {
-    start();
+    createWindows();
     EXPECT_EQ(AboutBox->windowTitle(), "Info");
     EXPECT_EQ(AboutBox->size(), QSize(664, 453));
     EXPECT_EQ(AboutBox->minimumSize(), AboutBox->maximumSize());
@@ -173,7 +163,7 @@ TEST_F(AboutDialog, ControlsSitWhereTheLayoutPutsThem)
 
 TEST_F(AboutDialog, TheCopyrightYearIsTheYearOfTheStartAndStays)
 {
-    start();
+    createWindows();
     const QString year = QString::number(QDate::currentDate().year());
     const QString caption = AboutBox->Copyright->text();
     EXPECT_TRUE(caption.contains(year)) << caption.toStdString();
@@ -209,7 +199,7 @@ TEST_F(AboutDialog, TheWebButtonOpensTheAddressItShows)
         Windows::destroy();
         browser.opened.clear();
         const QString setting = QString::fromUtf8(c.setting);
-        start(&setting);
+        createWindows(&setting);
         recordOpenedAddresses();
         showAbout();
         EXPECT_EQ(AboutBox->BitBtnXP1->text(), QString::fromUtf8(c.caption));
@@ -226,7 +216,7 @@ TEST_F(AboutDialog, TheWebButtonOpensTheAddressItShows)
 
 TEST_F(AboutDialog, WithoutABrowserNothingIsReported)
 {
-    start();
+    createWindows();
     showAbout();
     // No handler and no browser on this platform: the desktop cannot open the address.
     QTest::mouseClick(AboutBox->BitBtnXP1, Qt::LeftButton);
@@ -237,8 +227,6 @@ TEST_F(AboutDialog, WithoutABrowserNothingIsReported)
 TEST_F(AboutDialog, TheMainWindowsInfoButtonShowsItModally)
 {
     start();
-    MainForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
     messages.clear(); // the start pictures are missing
     bool shownModally = false;
     QTimer::singleShot(100, [&] {

@@ -10,22 +10,19 @@
 #include "ImageLibrary.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageRecorder.h"
+#include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "PaintBox.h"
 #include "SpinEdit.h"
 #include "TestPictures.h"
 #include "Windows.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -40,23 +37,19 @@ namespace {
 
 using AlignmentMath::Point;
 
-// The windows as the program makes them, in a working directory of the test's own (without
-// start pictures), with message boxes recorded instead of shown.
-class AlignmentWindows : public ::testing::Test {
+// The windows made at once, in a working directory without start pictures.
+class AlignmentWindows : public MainWindow {
 protected:
     void SetUp() override
     {
-        FormStorage::openSettings()->clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        MainWindow::SetUp();
         Windows::create();
         form = AssistentForm;
     }
     void TearDown() override
     {
-        Windows::destroy();
-        pictures.clear();
-        QDir::setCurrent(oldDir);
+        MainWindow::TearDown();
+        pictures.clear(); // after the windows that borrow them
     }
 
     // A 24-bit picture whose pixel (x, y) has the colour `colour(x, y)`; kept until the
@@ -107,10 +100,6 @@ protected:
         return pixels;
     }
 
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageRecorder recorder;
-    QList<Message> &messages = recorder.messages;
     std::deque<Picture> pictures; // addresses stay while more are added
     TAssistentForm *form = nullptr;
 };
@@ -400,6 +389,7 @@ protected:
                 MainForm->Panel1->YMoveEd, MainForm->Panel1->StauchYEd, MainForm->Panel1->zoomed,
                 MainForm->Panel1->TransEd};
     }
+    // The fields' texts, in place of the messages' texts.
     QStringList texts() const
     {
         QStringList t;

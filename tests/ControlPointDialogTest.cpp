@@ -3,26 +3,22 @@
 #include "ControlPointDialog.h"
 #include "AlignmentPairs.h"
 #include "CompareView.h"
-#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageRecorder.h"
+#include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "PointPane.h"
 #include "SpinEdit.h"
 #include "TestPictures.h"
 #include "Windows.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,10 +61,11 @@ public:
     int applied = 0, restored = 0;
 };
 
-class ControlPointDialogTest : public ::testing::Test {
+class ControlPointDialogTest : public MainWindow {
 protected:
     void SetUp() override
     {
+        MainWindow::SetUp();
         dialog = new ControlPointDialog;
         dialog->setControls(&controls);
         dialog->resize(1000, 700);
@@ -80,7 +77,11 @@ protected:
         dialog->Pane1->fitToView();
         dialog->Pane2->fitToView();
     }
-    void TearDown() override { delete dialog; }
+    void TearDown() override
+    {
+        delete dialog;
+        MainWindow::TearDown();
+    }
 
     // The widget pixel that shows picture point `p`.
     static QPoint pixelOf(PointPane *pane, PointF p)
@@ -109,7 +110,6 @@ protected:
 
     FakeControls controls;
     ControlPointDialog *dialog = nullptr;
-    MessageRecorder messages;
 };
 
 TEST_F(ControlPointDialogTest, ClicksPlacePairsAndTheFitGoesToTheControlsAtOnce)
@@ -328,7 +328,6 @@ TEST_F(ControlPointDialogTest, ClicksBesideThePicturePlaceNothing)
 
 TEST_F(ControlPointDialogTest, LoadingReplacesThePairsAndADamagedFileChangesNothing)
 {
-    QTemporaryDir dir;
     placePair({100, 100}, {100, 80});
     placePair({300, 200}, {250, 150});
     const auto placed = dialog->entries();
@@ -345,8 +344,8 @@ TEST_F(ControlPointDialogTest, LoadingReplacesThePairsAndADamagedFileChangesNoth
     }
     dialog->chooseFile = [&](bool) { return bad; };
     dialog->LoadBtn->click();
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("Spalte y2")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Spalte y2")));
     EXPECT_EQ(dialog->entries(), placed);
 
     for (int i = 0; i < 4; ++i)
@@ -362,7 +361,7 @@ TEST_F(ControlPointDialogTest, LoadingReplacesThePairsAndADamagedFileChangesNoth
     dialog->chooseFile = [](bool) { return QString(); };
     dialog->LoadBtn->click();
     EXPECT_TRUE(dialog->entries().empty());
-    EXPECT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(ControlPointDialogTest, TheSearchRunsOffTheUserInterfaceThreadAndAFailureChangesNothing)
@@ -371,9 +370,8 @@ TEST_F(ControlPointDialogTest, TheSearchRunsOffTheUserInterfaceThreadAndAFailure
     const auto placed = dialog->entries();
     QTest::keyClick(dialog, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->searching(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.messages.isEmpty(); }, 5000));
-    EXPECT_EQ(messages.messages.value(0).text,
-              QStringLiteral("Keine übereinstimmenden Punkte gefunden."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_EQ(messages.value(0).text, QStringLiteral("Keine übereinstimmenden Punkte gefunden."));
     EXPECT_EQ(dialog->entries(), placed);
     EXPECT_TRUE(dialog->SearchBtn->isEnabled());
 }
@@ -438,25 +436,13 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
 
 // --- From the main window ---
 
-class ControlPointsInTheMainWindow : public ::testing::Test {
+class ControlPointsInTheMainWindow : public MainWindow {
 protected:
     void SetUp() override
     {
-        FormStorage::openSettings()->clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        Windows::create();
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        MainWindow::SetUp();
+        start();
     }
-    void TearDown() override
-    {
-        Windows::destroy();
-        QDir::setCurrent(oldDir);
-    }
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageRecorder messages;
 };
 
 TEST_F(ControlPointsInTheMainWindow, TheButtonOpensTheDialogWhoseFitTheViewShows)

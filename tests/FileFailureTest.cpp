@@ -2,12 +2,11 @@
 // leaves an existing file as it was; start pictures that are folders, empty, pipes or
 // unreadable are failed loads like any other.
 #include "CompareView.h"
-#include "FormStorage.h"
 #include "GlobalMemory.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "MessageBox.h"
-#include "MessageRecorder.h"
 #include "MeterLink.h"
 #include "PaintBox.h"
 #include "PictureFixtures.h"
@@ -23,7 +22,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,32 +52,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// The windows as the program makes them, in a working directory of the test's own, with
-// message boxes recorded.
-class FileFailure : public ::testing::Test {
+class FileFailure : public MainWindow {
 protected:
-    void SetUp() override
-    {
-        FormStorage::openSettings()->clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        previous = setMessageBoxHandler(
-            [this](const QString &t, const QString &, UINT) { messages.append(t); });
-    }
-    void TearDown() override
-    {
-        Windows::destroy();
-        setMessageBoxHandler(previous);
-        QDir::setCurrent(oldDir);
-    }
-
-    void start()
-    {
-        Windows::create();
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    }
-
     void writePicture(const QString &path, QSize size)
     {
         QImage image(size, QImage::Format_RGB32);
@@ -113,11 +87,6 @@ protected:
         MainForm->Panel1->BildSpeichernBtn->click();
         return named;
     }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageBoxHandler previous;
-    QStringList messages;
 };
 
 TEST_F(FileFailure, SavingIntoAMissingFolderEndsInAMessage)
@@ -127,7 +96,7 @@ TEST_F(FileFailure, SavingIntoAMissingFolderEndsInAMessage)
     const QString target = dir.filePath("nowhere/deeper/ergebnis.bmp");
     ASSERT_TRUE(saveAs(target));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kSaveFailed)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(kSaveFailed)) << messages[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_FALSE(QDir(dir.filePath("nowhere")).exists());
     // The program goes on: the view is rendered again.
@@ -152,7 +121,7 @@ TEST_F(FileFailure, SavingIntoAReadOnlyFolderKeepsTheOldFile)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(named);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kSaveFailed)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(kSaveFailed)) << messages[0].text.toStdString();
     EXPECT_EQ(readAll(existing), "the old picture");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList("ergebnis.bmp"));
 }
@@ -168,7 +137,7 @@ TEST_F(FileFailure, ChildSavesBeyondTheFileSizeLimit)
     messages.clear();
     ASSERT_TRUE(saveAs(folder + "/ergebnis.bmp"));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kSaveFailed)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(kSaveFailed)) << messages[0].text.toStdString();
 }
 
 // A disk that fills up while the picture is written, as an ordinary user can have it: the
@@ -238,7 +207,7 @@ TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
         messages.clear();
         const std::size_t liveBlocks = GlobalMemory::stats().liveBlocks;
         start();
-        EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
+        EXPECT_EQ(texts(), QStringList({kLoadFailed, kLoadFailed}));
         // The blank pictures stand, and nothing was kept of the failed loads.
         for (const dib *d : {&MainForm->di.record(), &MainForm->di0.record()}) {
             EXPECT_EQ(DibWidth(*d), 320);
@@ -255,7 +224,7 @@ TEST_F(FileFailure, StartPicturesThatAreNoPictureFilesAreFailedLoads)
         messages.clear();
         MainForm->LadeBild(work.filePath("bild1.jpg"));
         MainForm->LadeBild2(work.filePath("bild2.jpg"));
-        EXPECT_EQ(messages, QStringList({kLoadFailed, kLoadFailed}));
+        EXPECT_EQ(texts(), QStringList({kLoadFailed, kLoadFailed}));
         EXPECT_EQ(MainForm->di.record().poi, pixels);
         EXPECT_EQ(MainForm->Panel1->zoomed->text(), zoom);
         Windows::destroy();
@@ -294,7 +263,7 @@ TEST_F(FileFailure, EachFailedLoadNamesTheFileAndTheReasonInTheDetails)
         SCOPED_TRACE(c.kind);
         const QString path = dir.filePath(QStringLiteral("fehler-%1.jpg").arg(c.kind));
         ASSERT_TRUE(c.make(path));
-        MessageRecorder recorder;
+        messages.clear();
         MainForm->LadeBild(path);
         ASSERT_EQ(recorder.messages.size(), 1);
         const Message &m = recorder.messages[0];

@@ -6,7 +6,6 @@
 #include "MainPanel.h"
 #include "MainUnit.h"
 #include "MainWindowFixture.h"
-#include "MessageRecorder.h"
 #include "MeterLink.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
@@ -25,9 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 

@@ -5,18 +5,15 @@
 #include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageRecorder.h"
+#include "MainWindowFixture.h"
 #include "PaintBox.h"
 #include "Windows.h"
 
-#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,20 +22,8 @@
 
 namespace {
 
-class ResizableWindows : public ::testing::Test {
+class ResizableWindows : public MainWindow {
 protected:
-    void SetUp() override
-    {
-        FormStorage::openSettings()->clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    }
-    void TearDown() override
-    {
-        Windows::destroy();
-        QDir::setCurrent(oldDir);
-    }
-
     struct Case {
         const char *name;
         const char *section;
@@ -63,10 +48,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QCoreApplication::processEvents();
     }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageRecorder recorder; // the main window finds no start pictures here
 };
 
 TEST_F(ResizableWindows, AtTheirSmallestEveryControlOfThePanelStaysWhole)

@@ -5,6 +5,7 @@
 #include "ImageLibrary.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "MessageBox.h"
 #include "MeterLink.h"
 #include "PaintBox.h"
@@ -32,7 +33,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,30 +97,17 @@ template <class T> void whenModal(std::function<void(T *)> action)
     timer->start();
 }
 
-struct Message {
-    QString text;
-    UINT type;
-};
-
-// The windows as the program makes them, with the program's printer on a page of
-// 4800 x 6800 printer pixels (portrait) printing to PDF, and message boxes recorded.
-class PrintDialog : public ::testing::Test {
+// The windows made at once, with the program's printer on a page of 4800 x 6800 printer
+// pixels (portrait) printing to PDF.
+class PrintDialog : public MainWindow {
 protected:
     void SetUp() override
     {
-        FormStorage::openSettings()->clear();
-        previous = setMessageBoxHandler([this](const QString &t, const QString &, UINT type) {
-            messages.append(Message{t, type});
-        });
+        MainWindow::SetUp();
         QPrinter &p = PrinterSetup::printer();
         p.setOutputFormat(QPrinter::PdfFormat);
         setPage(4800, 6800);
         Windows::create();
-    }
-    void TearDown() override
-    {
-        Windows::destroy();
-        setMessageBoxHandler(previous);
     }
 
     // The program's printer with a paintable page of w x h printer pixels.
@@ -141,16 +128,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(PrintForm));
     }
 
-    static void typeInto(SpinEdit *e, const QString &text)
-    {
-        e->setFocus();
-        e->lineEdit()->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(e->lineEdit(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(e->lineEdit(), text);
-    }
-
     static void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
     const QImage &preview() const { return PrintForm->PrintPaintBox->canvas(); }
@@ -161,17 +138,7 @@ protected:
         return boxOf(preview(), [](QColor c) { return isWhite(c) || isRed(c); });
     }
 
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Message &m : messages)
-            t << m.text;
-        return t;
-    }
-
     const Picture wide = picture(800, 600, Qt::red);
-    QList<Message> messages;
-    MessageBoxHandler previous;
     SavedPrinter savedPrinter; // put back after each test
 };
 
@@ -737,7 +704,6 @@ protected:
     void SetUp() override
     {
         PrintDialog::SetUp();
-        ASSERT_TRUE(dir.isValid());
         setPage(400, 300); // at 72 dpi: a small page, quickly printed
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
@@ -761,8 +727,6 @@ protected:
             QTest::keyClick(name, Qt::Key_Return);
         });
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)

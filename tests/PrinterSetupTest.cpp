@@ -1,10 +1,9 @@
 #include "PrinterSetup.h"
 
 #include "CompareView.h"
-#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageBox.h"
+#include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "PrinterSetupDialog.h"
 #include "SavedPrinter.h"
@@ -18,7 +17,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -187,13 +185,12 @@ private:
 };
 
 // The program's printer on A4 portrait with margins of 10 mm, printing into a PDF file at
-// 72 dpi; message boxes recorded. Restores the printer afterwards.
-class PrinterSetupDialog : public ::testing::Test {
+// 72 dpi. Restores the printer afterwards.
+class PrinterSetupDialog : public MainWindow {
 protected:
     void SetUp() override
     {
-        previous = setMessageBoxHandler(
-            [this](const QString &t, const QString &, UINT) { messages << t; });
+        MainWindow::SetUp();
         QPrinter &p = PrinterSetup::printer();
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setResolution(72);
@@ -202,7 +199,6 @@ protected:
                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter)));
         start = p.pageLayout();
     }
-    void TearDown() override { setMessageBoxHandler(previous); }
 
     static void typeInto(QDoubleSpinBox *e, const QString &text)
     {
@@ -225,19 +221,14 @@ protected:
         typeInto(d->BottomEdit, "5");
     }
 
-    QStringList messages;
-    MessageBoxHandler previous;
     SavedPrinter savedPrinter; // put back after each test
-    QPageLayout start;
+    QPageLayout start;         // the page each test begins with
 };
 
 TEST_F(PrinterSetupDialog, TheMainWindowsButtonShowsAChoiceWithoutPrintingOrFiles)
 {
-    FormStorage::openSettings()->clear();
-    Windows::create();
-    MainForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    messages.clear(); // the start pictures are missing
+    MainWindow::start(); // named in full: the member `start` is the starting page
+    messages.clear();    // the start pictures are missing
 
     QStringList buttons, printers;
     QString title, paper;
@@ -271,7 +262,7 @@ TEST_F(PrinterSetupDialog, TheMainWindowsButtonShowsAChoiceWithoutPrintingOrFile
     EXPECT_EQ(margins, QMarginsF(10, 10, 10, 10));
     // Confirmed as it stood, nothing asked about a file and the page is as it was.
     EXPECT_TRUE(driver.others.isEmpty()) << driver.others.join(", ").toStdString();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << texts().join("; ").toStdString();
     EXPECT_EQ(PrinterSetup::printer().pageLayout(), start);
     EXPECT_EQ(PrinterSetup::printer().outputFormat(), QPrinter::PdfFormat);
 }
@@ -285,7 +276,7 @@ TEST_F(PrinterSetupDialog, OkSetsThePrinterToTheChosenPage)
     EXPECT_TRUE(PrinterSetup::show(nullptr));
     ASSERT_TRUE(driver.shown);
     EXPECT_TRUE(driver.others.isEmpty()) << driver.others.join(", ").toStdString();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << texts().join("; ").toStdString();
 
     const QPrinter &p = PrinterSetup::printer();
     EXPECT_EQ(p.outputFormat(), QPrinter::PdfFormat);
@@ -345,7 +336,8 @@ TEST_F(PrinterSetupDialog, MarginsThatCoverThePaperAreRefusedAndTheDialogStays)
     EXPECT_TRUE(PrinterSetup::show(nullptr));
     EXPECT_TRUE(openAfterOk);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Die Ränder sind zu breit")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith("Die Ränder sind zu breit"))
+        << messages[0].text.toStdString();
     const QPageLayout layout = PrinterSetup::printer().pageLayout();
     EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
     EXPECT_NEAR(layout.margins(QPageLayout::Millimeter).left(), 110, 0.01);

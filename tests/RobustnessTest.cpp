@@ -6,10 +6,9 @@
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
 #include "CompareView.h"
-#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageRecorder.h"
+#include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "OverlayGeometry.h"
 #include "OverlayRenderer.h"
@@ -22,16 +21,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -114,57 +109,29 @@ private:
     std::mt19937 m_random;
 };
 
-// Types the text key by key; letters beyond ASCII come as keys that carry only their text,
-// as from a keyboard layout that has them.
-void typeInto(SpinEdit *e, const QString &text)
-{
-    e->setFocus();
-    e->lineEdit()->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e->lineEdit(), Qt::Key_Backspace);
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(e->lineEdit(), char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, e->lineEdit(), Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
-    }
-}
-
 QToolButton *button(SpinEdit *e, const char *name)
 {
     return e->findChild<QToolButton *>(QLatin1String(name));
 }
 
-// The windows as the program makes them, with start pictures in a working directory of
-// the test's own, the printer printing to PDF, and message boxes recorded.
-class Robustness : public ::testing::Test {
+// The windows started with both start pictures, the printer printing to PDF.
+class Robustness : public MainWindow {
 protected:
     void SetUp() override
     {
-        FormStorage::openSettings()->clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        for (const auto &[name, size, color] :
-             {std::tuple{"bild1.jpg", QSize(300, 200), QColor(Qt::blue)},
-              std::tuple{"bild2.jpg", QSize(120, 90), QColor(Qt::red)}}) {
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(color);
-            ASSERT_TRUE(image.save(dir.filePath(name)));
-        }
+        MainWindow::SetUp();
+        writeStartPicture("bild1.jpg", 300, 200, Qt::blue);
+        writeStartPicture("bild2.jpg", 120, 90, Qt::red);
         QPrinter &p = PrinterSetup::printer();
         savedFormat = p.outputFormat();
         p.setOutputFormat(QPrinter::PdfFormat);
-        Windows::create();
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        start();
         ASSERT_TRUE(messages.isEmpty());
     }
     void TearDown() override
     {
-        Windows::destroy();
+        MainWindow::TearDown();
         PrinterSetup::printer().setOutputFormat(savedFormat);
-        QDir::setCurrent(oldDir);
     }
 
     QList<SpinEdit *> mainEdits() const
@@ -279,10 +246,6 @@ protected:
             }
     }
 
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageRecorder recorder;
-    QList<Message> &messages = recorder.messages;
     QPrinter::OutputFormat savedFormat = QPrinter::PdfFormat;
     RandomText random{kSeed};
 };

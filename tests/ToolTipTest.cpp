@@ -5,10 +5,9 @@
 #include "AssistentFUnit.h"
 #include "ClippedPaintBox.h"
 #include "CompareView.h"
-#include "FormStorage.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
-#include "MessageRecorder.h"
+#include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "PaintBox.h"
 #include "PrintFUnit.h"
@@ -20,13 +19,10 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QDir>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -145,24 +141,13 @@ void collectControls(QWidget *parent, QList<QWidget *> &out)
     }
 }
 
-class WindowToolTips : public ::testing::Test {
+class WindowToolTips : public MainWindow {
 protected:
     void SetUp() override
     {
-        FormStorage::openSettings()->clear();
-        oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        MainWindow::SetUp();
         Windows::create();
     }
-    void TearDown() override
-    {
-        Windows::destroy();
-        QDir::setCurrent(oldDir);
-    }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    MessageRecorder recorder;
 };
 
 TEST_F(WindowToolTips, EveryControlThatTakesInputSaysWhatItDoes)
