@@ -69,23 +69,73 @@ void MainPanel::createFields()
         int left, top;
         V value;
         Extended step;
+        QString what, note; // the tooltip; its range and keys follow from the field
     };
     const Spec specs[] = {
-        {zoomed, "zoomed", Label1, "Label1", QStringLiteral("Globaler Zoom:"), 109, 48, V::Zoom,
-         10},
-        {Zoomed2, "Zoomed2", Label2, "Label2", QStringLiteral("Zoom Bild 2:"), 109, 72, V::Zoom2,
-         1},
+        {zoomed,
+         "zoomed",
+         Label1,
+         "Label1",
+         QStringLiteral("Globaler Zoom:"),
+         109,
+         48,
+         V::Zoom,
+         10,
+         QStringLiteral("Globaler Zoom beider Bilder in Prozent"),
+         {}},
+        {Zoomed2, "Zoomed2", Label2, "Label2", QStringLiteral("Zoom Bild 2:"), 109, 72, V::Zoom2, 1,
+         QStringLiteral("Zoom von Bild 2 in Prozent"),
+         QStringLiteral("Wirkt zusätzlich zum globalen Zoom.")},
         {TransEd, "TransEd", Label3, "Label3", QStringLiteral("Transparenz in %:"), 109, 96,
-         V::Transparency, 5},
+         V::Transparency, 5, QStringLiteral("Transparenz von Bild 2 in Prozent"),
+         QStringLiteral("0 zeigt Bild 2 deckend, 100 blendet es ganz aus.")},
         {StauchYEd, "StauchYEd", Label7, "Label7", QStringLiteral("Stauchung Y:"), 109, 120,
-         V::Compression, 1},
-        {MilliSekEd, "MilliSekEd", Label8, "Label8", QStringLiteral("Millisekunden:"), 109, 168,
-         V::BlinkInterval, 10},
-        {XmoveEd, "XmoveEd", Label4, "Label4", QStringLiteral("X-Verschiebung:"), 293, 48, V::XMove,
-         1},
-        {YMoveEd, "YMoveEd", Label5, "Label5", QStringLiteral("Y-Verschiebung:"), 293, 72, V::YMove,
-         1},
-        {WinkelEd, "WinkelEd", Label6, "Label6", QStringLiteral("Winkel:"), 293, 96, V::Angle, 1},
+         V::Compression, 1, QStringLiteral("Senkrechte Stauchung von Bild 2 in Prozent"),
+         QStringLiteral("100 lässt die Höhe, kleinere Werte stauchen, größere strecken.")},
+        {MilliSekEd,
+         "MilliSekEd",
+         Label8,
+         "Label8",
+         QStringLiteral("Millisekunden:"),
+         109,
+         168,
+         V::BlinkInterval,
+         10,
+         QStringLiteral("Takt des Ein- und Ausblendens von Bild 2 in Millisekunden"),
+         {}},
+        {XmoveEd,
+         "XmoveEd",
+         Label4,
+         "Label4",
+         QStringLiteral("X-Verschiebung:"),
+         293,
+         48,
+         V::XMove,
+         1,
+         QStringLiteral("Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %"),
+         {}},
+        {YMoveEd,
+         "YMoveEd",
+         Label5,
+         "Label5",
+         QStringLiteral("Y-Verschiebung:"),
+         293,
+         72,
+         V::YMove,
+         1,
+         QStringLiteral("Verschiebung von Bild 2 nach unten, in Pixeln von Bild 1 bei 100 %"),
+         {}},
+        {WinkelEd,
+         "WinkelEd",
+         Label6,
+         "Label6",
+         QStringLiteral("Winkel:"),
+         293,
+         96,
+         V::Angle,
+         1,
+         QStringLiteral("Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn"),
+         {}},
     };
     for (const Spec &s : specs) {
         s.edit = new SpinEdit(this);
@@ -96,6 +146,7 @@ void MainPanel::createFields()
         s.edit->setRange(rules.minValue, rules.maxValue);
         s.edit->setIncrement(s.step);
         s.edit->setValue(m_state.value(s.value));
+        s.edit->setHelp(s.what, s.note);
         s.label = new QLabel(s.caption, this);
         s.label->setObjectName(QLatin1String(s.labelName));
         s.label->setGeometry(s.left == 109 ? 15 : 199, s.top + 4, 92, 13);
@@ -170,34 +221,6 @@ void MainPanel::show(OverlayState::Changes what)
 
 void MainPanel::addToolTips()
 {
-    const struct {
-        SpinEdit *edit;
-        QString what; // the range and the keys follow from the control
-        QString note;
-    } spins[] = {
-        {zoomed, QStringLiteral("Globaler Zoom beider Bilder in Prozent"), {}},
-        {Zoomed2, QStringLiteral("Zoom von Bild 2 in Prozent"),
-         QStringLiteral("Wirkt zusätzlich zum globalen Zoom.")},
-        {TransEd, QStringLiteral("Transparenz von Bild 2 in Prozent"),
-         QStringLiteral("0 zeigt Bild 2 deckend, 100 blendet es ganz aus.")},
-        {StauchYEd, QStringLiteral("Senkrechte Stauchung von Bild 2 in Prozent"),
-         QStringLiteral("100 lässt die Höhe, kleinere Werte stauchen, größere strecken.")},
-        {MilliSekEd,
-         QStringLiteral("Takt des Ein- und Ausblendens von Bild 2 in Millisekunden"),
-         {}},
-        {XmoveEd,
-         QStringLiteral("Verschiebung von Bild 2 nach rechts, in Pixeln von Bild 1 bei 100 %"),
-         {}},
-        {YMoveEd,
-         QStringLiteral("Verschiebung von Bild 2 nach unten, in Pixeln von Bild 1 bei 100 %"),
-         {}},
-        {WinkelEd,
-         QStringLiteral("Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn"),
-         {}},
-    };
-    for (const auto &s : spins)
-        s.edit->setHelp(s.what, s.note);
-
     const struct {
         QWidget *control;
         QString tip;

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -486,14 +487,21 @@ std::optional<QImage> TMainForm::renderForExport()
     if (view.mode == Overlay::CompareMode::Lens)
         view.mode = Overlay::CompareMode::Blend;
     view.splitFraction = state->splitFraction();
-    paintforexport = true;
-    ++m_outputRenders;
-    BusyCursor busy;
-    const Status rendered = Overlay::render(bit, Overlay::compute(p), di, di0, false, view);
-    paintforexport = false;
-    busy.release();
-    const QImage composed = rendered ? bit : QImage();
-    PaintBox1->render(); // back to the view
+    Status rendered;
+    QImage composed;
+    {
+        // Back to the view afterwards, also when the graphics layer raises an error.
+        paintforexport = true;
+        const auto backToView = qScopeGuard([this] {
+            paintforexport = false;
+            guarded([this] { PaintBox1->render(); });
+        });
+        ++m_outputRenders;
+        const BusyCursor busy;
+        rendered = Overlay::render(bit, Overlay::compute(p), di, di0, false, view);
+        if (rendered)
+            composed = bit; // shared until the view is drawn into `bit` again
+    }
     if (!rendered) {
         showMessage(rendered.error() + QStringLiteral(" Bitte einen kleineren globalen Zoom oder "
                                                       "kleinere Ränder wählen."));

@@ -96,7 +96,8 @@ std::optional<Point> pointOfPicture1(const Geometry &g, const Params &p, double 
 
 Extent drawnExtent(const Geometry &g, const Params &p)
 {
-    Extent e{double(g.ox), double(g.oy), double(g.ox + g.W1), double(g.oy + g.H1)};
+    // In doubles: at the largest zooms the drawn sizes saturate, and a sum of them would not.
+    Extent e{double(g.ox), double(g.oy), double(g.ox) + double(g.W1), double(g.oy) + double(g.H1)};
     if (g.W2 != 0 && g.H2 != 0) {
         for (const auto &[sx, sy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
             const Point q = landing(g, p, double(sx) * p.pw2, double(sy) * p.ph2);

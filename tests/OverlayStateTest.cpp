@@ -162,6 +162,12 @@ TEST(OverlayState, TheScrollRangeFollowsTheDrawnPicturesAndHoldsThePosition)
     // A position beyond the range is held at its end.
     state.setScroll({-50000, 0});
     EXPECT_EQ(state.scroll().x(), -10000);
+
+    // A zoom typed far beyond the field's range, with the view scrolled: the drawn sizes
+    // saturate, and the range reaches as far as a scroll bar can.
+    state.setTypedValue(V::Zoom, 1e308);
+    EXPECT_EQ(state.scrollRange(Qt::Horizontal).maximum, INT32_MAX - 1);
+    EXPECT_EQ(state.scroll().x(), -10000);
 }
 
 TEST(OverlayState, WheelZoomKeepsThePointUnderThePointer)
