@@ -60,7 +60,7 @@ void MainPanel::createFields()
     // The one list of the number fields: each shows one value of the state, under its
     // rules.
     using V = OverlayState::Value;
-    struct Spec {
+    struct FieldSpec {
         SpinEdit *&edit;
         const char *name;
         QLabel *&label;
@@ -71,7 +71,7 @@ void MainPanel::createFields()
         Extended step;
         QString what, note; // the tooltip; its range and keys follow from the field
     };
-    const Spec specs[] = {
+    const FieldSpec specs[] = {
         {zoomed,
          "zoomed",
          Label1,
@@ -137,7 +137,7 @@ void MainPanel::createFields()
          QStringLiteral("Drehung von Bild 2 in Grad, positiv gegen den Uhrzeigersinn"),
          {}},
     };
-    for (const Spec &s : specs) {
+    for (const FieldSpec &s : specs) {
         s.edit = new SpinEdit(this);
         s.edit->setObjectName(QLatin1String(s.name));
         s.edit->setGeometry(s.left, s.top, 84, 21);
