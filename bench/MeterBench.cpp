@@ -3,8 +3,8 @@
 // makes once per picture; and a keystroke's render with the meter at work in the
 // background against the same without it.
 #include "AlignmentPairs.h"
-#include "GreyLevels.h"
 #include "CompareView.h"
+#include "GreyLevels.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
 #include "MeterLink.h"
