@@ -508,12 +508,12 @@ void ControlPointDialog::search()
     // The images are shared, not copied, until the work makes its pictures from them.
     const quint64 generation = m_search.run(
         [image1 = m_image1, image2 = m_image2,
-         chosen = model()](const Background::CancelToken &token) -> Result<std::vector<Pair>> {
+         chosen = model()](const Background::CancelToken &token) -> Result<ControlPoints::Found> {
             const Picture picture1 = Picture::fromImage(image1);
             const Picture picture2 = Picture::fromImage(image2);
             return ControlPoints::searchPairs(picture1, picture2, chosen, token.flag());
         },
-        [this](const Background::Outcome<std::vector<Pair>> &found, quint64 generation) {
+        [this](const Background::Outcome<ControlPoints::Found> &found, quint64 generation) {
             guarded([&] { searchDone(generation, found); });
         });
     m_searchGeneration = generation;
@@ -532,7 +532,7 @@ void ControlPointDialog::search()
 }
 
 void ControlPointDialog::searchDone(quint64 generation,
-                                    const Background::Outcome<std::vector<Pair>> &found)
+                                    const Background::Outcome<ControlPoints::Found> &found)
 {
     // A search stopped by closing the dialog was ended then; a newer one may be running.
     if (generation != m_searchGeneration)
@@ -549,7 +549,7 @@ void ControlPointDialog::searchDone(quint64 generation,
     for (const Entry &e : m_entries)
         if (!e.automatic)
             next.push_back(e);
-    for (const Pair &p : found.result().value())
+    for (const Pair &p : found.result()->pairs)
         next.push_back({p.p1, p.p2, p.checkPoint, true});
     commit(std::move(next));
 }

@@ -8,6 +8,7 @@
 #include "Background.h"
 #include "ControlPoints.h"
 #include "OverlayControls.h"
+#include "PointSearch.h"
 
 #include <QDialog>
 #include <QImage>
@@ -104,7 +105,7 @@ private:
     void search();
     // The search's outcome: cancelled ends it quietly, a failure tells why.
     void searchDone(quint64 generation,
-                    const Background::Outcome<std::vector<ControlPoints::Pair>> &found);
+                    const Background::Outcome<ControlPoints::Found> &found);
     // Cancels the search under way; what it would still find never arrives.
     void stopSearch();
     // Closes the progress and lets the search button be used again.

@@ -335,6 +335,7 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
         } else {
             sum += r * r;
             meanSum += r;
+            result.largest = std::max(result.largest, r);
             ++result.fitted;
         }
     }

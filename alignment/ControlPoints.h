@@ -58,6 +58,7 @@ struct Fit {
     double rms = 0;                // mean error ("Mittlerer Fehler") over the fitted pairs
     double checkRms = 0;           // over the check points
     double mean = 0; // the plain mean of the fitted pairs' errors, the measure of outliers
+    double largest = 0; // the largest error of the fitted pairs
     int fitted = 0, checks = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "FineAlignment.h"
 
 #include "GreyLevels.h"
+#include "PointSearch.h"
+#include "Reasons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,20 +65,39 @@ Result<Outcome> refine(const ControlPoints::Values &start, const Measure &measur
     return outcome;
 }
 
+QString reason(const QString &failure, const Picture &picture1, const Picture &picture2,
+               const ControlPoints::Values &values, const std::atomic_bool *cancel)
+{
+    if (failure.isEmpty() || failure != Misalignment::notMeasurableText())
+        return failure;
+    const QString why = ControlPoints::whyNotMeasurable(picture1, picture2, values, cancel);
+    if (cancel && cancel->load())
+        return {};
+    return why.isEmpty() ? QStringLiteral("Der Versatz lässt sich nicht messen: Wo sich die "
+                                          "Bilder überlappen, passen sie nicht gut genug "
+                                          "zueinander.")
+                         : why;
+}
+
 Result<Outcome> refine(const Picture &picture1, const Picture &picture2,
                        const ControlPoints::Values &start, const Misalignment::Region &region,
                        const ControlPoints::Rules &rules, const std::atomic_bool *cancel)
 {
+    if (const std::optional<QString> why = Reasons::unusable(picture1, picture2))
+        return Failure{*why};
     const auto grey1 = Misalignment::GreyLevels::make(picture1, cancel);
     const auto grey2 = Misalignment::GreyLevels::make(picture2, cancel);
     if (!grey1 || !grey2)
-        return Failure{cancel && cancel->load() ? QString() : Misalignment::notMeasurableText()};
-    return refine(
+        return Failure{cancel && cancel->load() ? QString() : Reasons::outOfMemory()};
+    Result<Outcome> outcome = refine(
         start,
         [&](const ControlPoints::Values &values) {
             return Misalignment::measure(*grey1, *grey2, values, region, cancel);
         },
         region, picture2.width(), picture2.height(), rules);
+    if (!outcome)
+        return Failure{reason(outcome.error(), picture1, picture2, start, cancel)};
+    return outcome;
 }
 
 } // namespace FineAlignment

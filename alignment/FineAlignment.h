@@ -40,7 +40,14 @@ Result<Outcome> refine(const ControlPoints::Values &start, const Measure &measur
                        const Misalignment::Region &region, int width2, int height2,
                        const ControlPoints::Rules &rules);
 
-// The same over two pictures, measured within `region` of picture 1.
+// Why a fine alignment from `values` failed with `failure`, for the user: the failure itself
+// when it names its reason; when it cannot tell (picture 2 too far off, other pictures,
+// other viewpoints), what the pictures' features say; an empty text (cancelled) stays
+// empty. Works on the pictures; call it off the user-interface thread.
+QString reason(const QString &failure, const Picture &picture1, const Picture &picture2,
+               const ControlPoints::Values &values, const std::atomic_bool *cancel = nullptr);
+
+// The same over two pictures, measured within `region` of picture 1; fails with reason().
 Result<Outcome> refine(const Picture &picture1, const Picture &picture2,
                        const ControlPoints::Values &start, const Misalignment::Region &region,
                        const ControlPoints::Rules &rules, const std::atomic_bool *cancel = nullptr);

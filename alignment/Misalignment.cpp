@@ -1,6 +1,7 @@
 #include "Misalignment.h"
 
 #include "GreyLevels.h"
+#include "Reasons.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -194,12 +195,12 @@ Result<Coarse> measureCoarse(const GreyLevels &picture1, const GreyLevels &pictu
     // The samples at picture 2's very edge mix in what lies beyond it.
     cv::erode(mask, mask, cv::Mat());
     if (cv::countNonZero(mask) < kLeastCover * size.area())
-        return notMeasurable();
+        return Failure{Reasons::tooLittleOverlap()};
     cv::Scalar mean1, deviation1, mean2, deviation2;
     cv::meanStdDev(grey1, mean1, deviation1, mask);
     cv::meanStdDev(grey2, mean2, deviation2, mask);
     if (deviation1[0] < kFlat || deviation2[0] < kFlat)
-        return notMeasurable();
+        return Failure{Reasons::tooLittleStructure()};
     if (cancelled(cancel))
         return dropped();
 
@@ -367,7 +368,7 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
     Fine fine;
     fine.tried = int(sites.size());
     if (from.size() < 4)
-        return notMeasurable();
+        return sites.size() < 4 ? Failure{Reasons::tooLittleStructure()} : notMeasurable();
     std::optional<Map> fitted = affineFit(from, to);
     // Places that disagree with the rest (something that differs between the pictures) are
     // left out, once.
@@ -384,7 +385,7 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
         if (errors[i] <= limit)
             keptFrom.push_back(from[i]), keptTo.push_back(to[i]);
     if (keptFrom.size() < 4 || 2 * keptFrom.size() < sites.size())
-        return notMeasurable();
+        return Failure{Reasons::differentViewpoints()};
     fitted = affineFit(keptFrom, keptTo);
     if (!fitted || !plausible(*fitted))
         return notMeasurable();
@@ -455,7 +456,7 @@ Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &pictur
     const Region overlap = overlapOf(region, picture1.width(), picture1.height(), placed,
                                      picture2.width(), picture2.height());
     if (!(overlap.width() >= kSmallestOverlap && overlap.height() >= kSmallestOverlap))
-        return notMeasurable();
+        return Failure{Reasons::tooLittleOverlap()};
 
     const Result<Coarse> coarse =
         measureCoarse(picture1, picture2, fromPicture1To2, overlap, cancel);
@@ -546,7 +547,7 @@ QString scaleNumber(double percent)
 QString text(const Result<Measurement> &measurement)
 {
     if (!measurement)
-        return measurement.error().isEmpty() ? notMeasurableText() : measurement.error();
+        return notMeasurableText();
     const Measurement &m = measurement.value();
     return QStringLiteral(
                "Versatz x %1 px, y %2 px \u00b7 Drehung %3\u00b0 \u00b7 Ma\u00dfstab %4 %")

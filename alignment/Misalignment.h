@@ -49,12 +49,14 @@ struct Measurement {
     int places = 0;        // how many places of the overlap agreed on the result
 };
 
-// The text "Versatz nicht messbar", the failure of a measurement that finds too little
-// overlap or too little structure to go on.
+// The text "Versatz nicht messbar": what the meter shows for any failed measurement, and
+// the failure of one whose cause the measurement alone cannot tell (picture 2 too far from
+// where the values put it, or other pictures; see FineAlignment::reason).
 QString notMeasurableText();
 
-// Measures picture 2 placed by `values` against picture 1 within `region`. Fails with
-// notMeasurableText(), or with an empty text when `cancel` was set.
+// Measures picture 2 placed by `values` against picture 1 within `region`. Fails with a
+// reason from Reasons (too little overlap or structure, parts that disagree), with
+// notMeasurableText() when it cannot tell why, or with an empty text when `cancel` was set.
 Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &picture2,
                             const ControlPoints::Values &values, const Region &region,
                             const std::atomic_bool *cancel = nullptr);
@@ -65,7 +67,8 @@ Map inverted(const Map &map);
 // a ∘ b: first b, then a.
 Map compose(const Map &a, const Map &b);
 
-// "Versatz x +0,4 px, y −1,2 px · Drehung +0,05° · Maßstab 100,2 %", or the failure's text.
+// "Versatz x +0,4 px, y −1,2 px · Drehung +0,05° · Maßstab 100,2 %", or "Versatz nicht
+// messbar".
 QString text(const Result<Measurement> &measurement);
 // The same for the readout's narrow line: "Versatz +0,4 | −1,2 px · +0,05° · 100,2 %", with
 // whole pixels from 10 on and a tenth of a degree from 10° on.

@@ -1,6 +1,7 @@
 #include "MisalignmentMeter.h"
 
 #include "GreyLevels.h"
+#include "Reasons.h"
 
 namespace Misalignment {
 
@@ -90,15 +91,24 @@ void MisalignmentMeter::refine(const View &view, const ControlPoints::Rules &rul
     m_runner.run(
         [this, view, rules, measure = m_measure](
             const Background::CancelToken &token) -> Result<FineAlignment::Outcome> {
+            if (!view.picture1 || !view.picture2)
+                return Failure{Reasons::noPictures()};
+            if (const std::optional<QString> why =
+                    Reasons::unusable(*view.picture1, *view.picture2))
+                return Failure{*why};
             if (!grey(view, token.flag()))
-                return Failure{notMeasurableText()};
+                return Failure{token.isCancelled() ? QString() : Reasons::outOfMemory()};
             const GreyLevels &grey1 = *m_grey1, &grey2 = *m_grey2;
-            return FineAlignment::refine(
+            Result<FineAlignment::Outcome> outcome = FineAlignment::refine(
                 view.values,
                 [&](const ControlPoints::Values &values) {
                     return measure(grey1, grey2, values, view.region, token.flag());
                 },
                 view.region, view.picture2->width(), view.picture2->height(), rules);
+            if (!outcome)
+                return Failure{FineAlignment::reason(outcome.error(), *view.picture1,
+                                                     *view.picture2, view.values, token.flag())};
+            return outcome;
         },
         [this, start = view.values](const Background::Outcome<FineAlignment::Outcome> &outcome) {
             // A dropped fine alignment was reported when it was dropped; one not dropped is

@@ -1,12 +1,12 @@
 // The search in four steps: ORB features on reduced copies, matched with a ratio test and
 // estimated robustly for the model; a coarse affine refinement by enhanced correlation on
-// small copies; a fine one from patches at full size; pairs placed by the refined map at
-// well-spread inliers. The features' positions only seed the refinements, so the
+// small copies; a fine one from patches at full size, whose measurements are the pairs. The features' positions only seed the refinements, so the
 // detector's own conventions (ORB puts keypoints found on coarser pyramid levels up to half
 // a level pixel off) never reach the pairs; the copies' frames are mapped exactly.
 #include "PointSearch.h"
 
 #include "GreyPicture.h"
+#include "Reasons.h"
 #include "ScaleShiftEstimator.h"
 
 #include <opencv2/calib3d.hpp>
@@ -14,7 +14,11 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include <QLocale>
+#include <QStringList>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -44,7 +48,18 @@ constexpr double kInlierDistance = 3.0;
 // What told every real pair from unrelated pictures on our sets.
 constexpr int kMinInliers = 12;
 constexpr double kMinInlierRatio = 0.3;
-constexpr std::size_t kMaxPairs = 12;
+// Fewer features than this in either picture: too little structure to tell anything.
+constexpr int kMinFeatures = 50;
+// A model explains clearly more matches than another with this share and count more.
+constexpr double kClearlyMoreShare = 1.2;
+constexpr int kClearlyMoreCount = 8;
+// The grid of places checked against the found overlay, the least structure a place needs
+// to count (as the meter asks of its patches), and how close its content must lie.
+constexpr int kExplainedColumns = 8, kExplainedRows = 6;
+constexpr double kLeastStructure = 0.5;
+constexpr double kExplainedDistance = 1.0;
+// From these on, picture 2 counts as far from where the values put it.
+constexpr double kFarAngle = 1, kFarScale = 0.02, kFarShift = 3;
 // The refinement may correct the feature estimate this far (feature-copy pixels) and no
 // further; more means it ran off.
 constexpr double kMaxRefinement = 4.0;
@@ -245,6 +260,13 @@ std::optional<Affine> refineCoarsely(const Reduced &base1, const Reduced &base2,
     return refined;
 }
 
+// Half the side of a patch measured at full size: larger pictures need larger patches for
+// the same content.
+int patchHalf(const GreySource &source1)
+{
+    return std::clamp(std::max(source1.size().width, source1.size().height) / 60, 16, 48);
+}
+
 // One point measured at full size: picture 1's patch around `p1`, and picture 2 drawn into
 // picture 1's frame around it by `a`, with a margin; a translation (enhanced correlation)
 // lays one onto the other. The point of picture 2 that truly sits at `p1`, or nothing.
@@ -315,12 +337,18 @@ std::optional<cv::Point2d> measureAt(const GreySource &source1, const GreySource
 }
 
 // The fine refinement at full size: patches at well-spread points measured one by one, and
-// the model fitted again to what they say. Nothing when too few patches agree.
-std::optional<Affine> refineFinely(const GreySource &source1, const GreySource &source2,
-                                   const Affine &a, const std::vector<cv::Point2d> &points2,
-                                   Model model, const std::atomic_bool *cancel)
+// the model fitted again to what they say. The measurements that the new map explains are
+// kept: they are the search's pairs. Nothing when too few patches agree.
+struct Refinement {
+    Affine transform;
+    std::vector<Match> measured; // the inliers: picture 1's point and where picture 2 shows it
+};
+
+std::optional<Refinement> refineFinely(const GreySource &source1, const GreySource &source2,
+                                       const Affine &a, const std::vector<cv::Point2d> &points2,
+                                       Model model, const std::atomic_bool *cancel)
 {
-    const int half = std::clamp(std::max(source1.size().width, source1.size().height) / 60, 16, 48);
+    const int half = patchHalf(source1);
     std::vector<Match> measured;
     for (const cv::Point2d &p2 : points2) {
         if (cancelled(cancel))
@@ -335,7 +363,11 @@ std::optional<Affine> refineFinely(const GreySource &source1, const GreySource &
     const std::optional<Estimate> e = estimate(measured, model, kPatchInlierDistance, kMinPatches);
     if (!e || !plausible(e->transform))
         return std::nullopt;
-    return e->transform;
+    Refinement r{e->transform, {}};
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        if (e->inliers[i])
+            r.measured.push_back(measured[i]);
+    return r;
 }
 
 // The largest distance between where two maps put picture 2's corners.
@@ -383,44 +415,172 @@ std::vector<cv::Point2d> spreadPoints(const std::vector<cv::Point2d> &points2, c
     return chosen;
 }
 
-Result<std::vector<Pair>> search(const Picture &picture1, const Picture &picture2, Model model,
-                                 const std::atomic_bool *cancel)
+// The smaller eigenvalue of the mean outer product of the patch's gradients: how well a
+// patch can be placed in both directions.
+double structureOf(const cv::Mat &patch)
+{
+    cv::Mat gx, gy;
+    cv::Sobel(patch, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(patch, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    const double n = double(patch.total());
+    const double a = gx.dot(gx) / n, b = gx.dot(gy) / n, c = gy.dot(gy) / n;
+    return (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
+}
+
+// Whether the corners of picture 1's rectangle `rect` lie in picture 2 by the map `a`.
+bool inPicture2(const Affine &a, const cv::Rect &rect, cv::Size size2)
+{
+    const Affine back = a.inv();
+    for (const cv::Point2d c : {cv::Point2d(rect.x, rect.y), cv::Point2d(rect.br().x, rect.y),
+                                cv::Point2d(rect.x, rect.br().y), cv::Point2d(rect.br())}) {
+        const cv::Point2d q = apply(back, c);
+        if (q.x < 0 || q.y < 0 || q.x > size2.width || q.y > size2.height)
+            return false;
+    }
+    return true;
+}
+
+// The places of a grid over the overlap where picture 1 has structure, each measured at full
+// size: how many of them the map `a` explains, that is where picture 2 shows their content
+// within a pixel of where `a` puts it. Parallax and moving parts show as places it does not.
+struct Explained {
+    int places = 0, explained = 0;
+};
+
+Explained explainedBy(const GreySource &source1, const GreySource &source2, const Affine &a,
+                      const std::atomic_bool *cancel)
+{
+    const cv::Size size1 = source1.size(), size2 = source2.size();
+    const int half = patchHalf(source1);
+    const cv::Rect2d box = overlapBox(a, size1, size2);
+    Explained e;
+    for (int j = 0; j < kExplainedRows; ++j) {
+        for (int i = 0; i < kExplainedColumns; ++i) {
+            if (cancelled(cancel))
+                return e;
+            const cv::Point2d centre(
+                std::round(box.x + box.width * (i + 0.5) / kExplainedColumns),
+                std::round(box.y + box.height * (j + 0.5) / kExplainedRows));
+            const cv::Rect reach(int(centre.x) - half - kPatchMargin,
+                                 int(centre.y) - half - kPatchMargin, 2 * (half + kPatchMargin),
+                                 2 * (half + kPatchMargin));
+            if ((reach & cv::Rect(cv::Point(), size1)) != reach || !inPicture2(a, reach, size2))
+                continue;
+            const cv::Rect templ(int(centre.x) - half, int(centre.y) - half, 2 * half, 2 * half);
+            cv::Mat grey;
+            source1.patch(templ).convertTo(grey, CV_32F);
+            if (structureOf(grey) < kLeastStructure)
+                continue;
+            ++e.places;
+            const std::optional<cv::Point2d> q2 = measureAt(source1, source2, a, centre, half);
+            if (q2 && cv::norm(apply(a, *q2) - centre) <= kExplainedDistance)
+                ++e.explained;
+        }
+    }
+    return e;
+}
+
+// The robust estimate of each model on the same matches, indexed by Model.
+using Estimates = std::array<std::optional<Estimate>, 3>;
+
+Estimates estimateEach(const std::vector<Match> &matches, double threshold)
+{
+    Estimates each;
+    for (const Model m : {Model::Rotation, Model::Compression, Model::RotationCompression}) {
+        std::optional<Estimate> e = estimate(matches, m, threshold, kMinInliers);
+        if (e && plausible(e->transform))
+            each[std::size_t(m)] = std::move(e);
+    }
+    return each;
+}
+
+int inliersOf(const Estimates &each, Model m)
+{
+    const std::optional<Estimate> &e = each[std::size_t(m)];
+    return e ? e->inlierCount : 0;
+}
+
+// The model the search measures with: the chosen one, unless another explains clearly more
+// matches; of two that do, the one with fewer unknowns unless the other again explains
+// clearly more. A model with more unknowns always explains a few more by chance.
+Model searchModel(const Estimates &each, Model chosen)
+{
+    const auto clearlyMore = [](int n, int than) {
+        return n >= kClearlyMoreShare * than && n >= than + kClearlyMoreCount;
+    };
+    Model best = chosen;
+    for (const Model m : {Model::Rotation, Model::Compression, Model::RotationCompression})
+        if (clearlyMore(inliersOf(each, m), inliersOf(each, best)))
+            best = m;
+    return best;
+}
+
+bool convincing(const std::optional<Estimate> &e, std::size_t matches)
+{
+    return e && e->inlierCount >= kMinInliers && e->inlierCount >= kMinInlierRatio * double(matches);
+}
+
+// Features of both pictures on reduced copies, and their matches.
+struct Matched {
+    Reduced small1, small2;
+    std::vector<Match> matches;
+    bool structured = true; // enough features in both to tell anything
+    double threshold = 0;   // the robust estimate's inlier distance, full-size pixels
+};
+
+std::optional<Matched> matchFeatures(const GreySource &source1, const GreySource &source2,
+                                     const std::atomic_bool *cancel)
+{
+    Matched m;
+    m.small1 = source1.reduced(kFeatureSide);
+    if (cancelled(cancel))
+        return std::nullopt;
+    m.small2 = source2.reduced(kFeatureSide);
+    if (cancelled(cancel))
+        return std::nullopt;
+    const Features f1 = detect(m.small1.grey);
+    if (cancelled(cancel))
+        return std::nullopt;
+    const Features f2 = detect(m.small2.grey);
+    if (cancelled(cancel))
+        return std::nullopt;
+    m.structured = f1.points.size() >= std::size_t(kMinFeatures) &&
+                   f2.points.size() >= std::size_t(kMinFeatures);
+    m.matches = match(f1, m.small1, f2, m.small2);
+    m.threshold = kInlierDistance * 0.5 * (m.small1.scaleX + m.small1.scaleY);
+    return m;
+}
+
+Result<Found> search(const Picture &picture1, const Picture &picture2, Model model,
+                     const std::atomic_bool *cancel)
 {
     const Failure stop{QStringLiteral("Die Suche wurde abgebrochen.")};
-    if (picture1.isNull() || picture2.isNull())
-        return Failure{QStringLiteral("Für die Suche müssen beide Bilder geladen sein.")};
+    if (const std::optional<QString> why = Reasons::unusable(picture1, picture2))
+        return Failure{*why};
     const GreySource source1(picture1), source2(picture2);
     const cv::Size size1 = source1.size(), size2 = source2.size();
-    const Reduced small1 = source1.reduced(kFeatureSide);
-    if (cancelled(cancel))
+    const std::optional<Matched> matched = matchFeatures(source1, source2, cancel);
+    if (!matched)
         return stop;
-    const Reduced small2 = source2.reduced(kFeatureSide);
-    if (cancelled(cancel))
-        return stop;
-    const Features f1 = detect(small1.grey);
-    if (cancelled(cancel))
-        return stop;
-    const Features f2 = detect(small2.grey);
-    if (cancelled(cancel))
-        return stop;
-    const std::vector<Match> matches = match(f1, small1, f2, small2);
+    const std::vector<Match> &matches = matched->matches;
+    const Estimates each = estimateEach(matches, matched->threshold);
     if (cancelled(cancel))
         return stop;
 
-    const double threshold = kInlierDistance * 0.5 * (small1.scaleX + small1.scaleY);
-    const std::optional<Estimate> found = estimate(matches, model, threshold, kMinInliers);
-    if (!found || found->inlierCount < kMinInliers ||
-        found->inlierCount < kMinInlierRatio * double(matches.size()) ||
-        !plausible(found->transform))
-        return Failure{noMatchText()};
-    if (cancelled(cancel))
-        return stop;
+    Found result;
+    result.model = searchModel(each, model);
+    const std::optional<Estimate> &found = each[std::size_t(result.model)];
+    if (!convincing(found, matches.size()))
+        return Failure{matched->structured ? Reasons::differentScenes()
+                                           : Reasons::tooLittleStructure()};
 
     // The coarse refinement may correct the features' estimate by a few of their pixels;
     // more means it ran off.
     Affine refined = found->transform;
-    if (const std::optional<Affine> r = refineCoarsely(small1, small2, size1, size2, refined)) {
-        if (cornerDistance(*r, refined, size2) <= kMaxRefinement * threshold / kInlierDistance)
+    if (const std::optional<Affine> r =
+            refineCoarsely(matched->small1, matched->small2, size1, size2, refined)) {
+        if (cornerDistance(*r, refined, size2) <=
+            kMaxRefinement * matched->threshold / kInlierDistance)
             refined = *r;
     }
     if (cancelled(cancel))
@@ -432,49 +592,139 @@ Result<std::vector<Pair>> search(const Picture &picture1, const Picture &picture
             inliers2.emplace_back(matches[i].x2, matches[i].y2);
     const std::vector<cv::Point2d> patchPoints =
         spreadPoints(inliers2, refined, size1, size2, kPatchPoints);
+    // The pairs are the measurements of the last round whose map was taken: the map is the
+    // model fitted to them, so a fit to the pairs gives it back.
+    std::vector<Match> measured;
     for (int round = 0; round < 2; ++round) {
-        const std::optional<Affine> r =
-            refineFinely(source1, source2, refined, patchPoints, model, cancel);
+        const std::optional<Refinement> r =
+            refineFinely(source1, source2, refined, patchPoints, result.model, cancel);
         if (cancelled(cancel))
             return stop;
-        if (!r || cornerDistance(*r, refined, size2) > kPatchMargin)
+        if (!r || cornerDistance(r->transform, refined, size2) > kPatchMargin)
             break;
-        refined = *r;
+        refined = r->transform;
+        measured = r->measured;
     }
+    if (measured.empty()) {
+        // No round moved the map: what it measures at the map as it stands.
+        if (const std::optional<Refinement> r =
+                refineFinely(source1, source2, refined, patchPoints, result.model, cancel))
+            measured = r->measured;
+    }
+    if (cancelled(cancel))
+        return stop;
+    if (measured.size() < 3)
+        return Failure{Reasons::tooLittleStructure()};
 
-    const std::vector<cv::Point2d> chosen =
-        spreadPoints(inliers2, refined, size1, size2, kMaxPairs);
-    if (chosen.size() < 3)
-        return Failure{noMatchText()};
-    std::vector<Pair> pairs;
-    for (const cv::Point2d &p2 : chosen) {
-        const cv::Point2d p1 = apply(refined, p2);
+    for (const Match &m : measured) {
         Pair pair;
-        pair.p1 = {p1.x, p1.y};
-        pair.p2 = {p2.x, p2.y};
+        pair.p1 = {m.x1, m.y1};
+        pair.p2 = {m.x2, m.y2};
         pair.automatic = true;
-        pairs.push_back(pair);
+        result.pairs.push_back(pair);
     }
-    return pairs;
+    const Explained explained = explainedBy(source1, source2, refined, cancel);
+    if (cancelled(cancel))
+        return stop;
+    result.places = explained.places;
+    result.explained =
+        explained.places ? double(explained.explained) / explained.places : 1.0;
+    return result;
+}
+
+// How far the relative map `r` (picture 1's frame, where the values put picture 2's content
+// to where it lies) is from no change, in words; empty when it is close.
+QString howFar(const Affine &r, cv::Point2d centre)
+{
+    const double angle = std::atan2(r(1, 0) - r(0, 1), r(0, 0) + r(1, 1)) * 180 / CV_PI;
+    const double scale = zoomOf(r);
+    const double shift = cv::norm(apply(r, centre) - centre);
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    QStringList parts;
+    if (std::abs(angle) >= kFarAngle)
+        parts << QStringLiteral("um etwa %1° gedreht").arg(german.toString(std::abs(angle), 'f', 0));
+    if (std::abs(scale - 1) >= kFarScale)
+        parts << QStringLiteral("im Maßstab um etwa %1 % verschieden")
+                     .arg(german.toString(100 * std::abs(scale - 1), 'f', 0));
+    if (shift >= kFarShift)
+        parts << QStringLiteral("um etwa %1 px verschoben").arg(german.toString(shift, 'f', 0));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString diagnose(const Picture &picture1, const Picture &picture2, const Values &values,
+                 const std::atomic_bool *cancel)
+{
+    if (const std::optional<QString> why = Reasons::unusable(picture1, picture2))
+        return *why;
+    const GreySource source1(picture1), source2(picture2);
+    const std::optional<Matched> matched = matchFeatures(source1, source2, cancel);
+    if (!matched)
+        return {};
+    const std::vector<Match> &matches = matched->matches;
+    const Estimates each = estimateEach(matches, matched->threshold);
+    const Model best = searchModel(each, Model::RotationCompression);
+    const std::optional<Estimate> &found = each[std::size_t(best)];
+
+    // A plane seen from two viewpoints, or a scene with depth: a perspective map explains
+    // clearly more than any overlay can.
+    int perspective = 0;
+    if (matches.size() >= 4) {
+        std::vector<cv::Point2f> from, to;
+        for (const Match &m : matches) {
+            from.emplace_back(float(m.x2), float(m.y2));
+            to.emplace_back(float(m.x1), float(m.y1));
+        }
+        std::vector<uchar> mask;
+        const cv::Mat h =
+            cv::findHomography(from, to, cv::RANSAC, matched->threshold, mask, 4000, 0.999);
+        if (!h.empty())
+            perspective = int(std::count(mask.begin(), mask.end(), uchar(1)));
+    }
+    const int overlay = found ? found->inlierCount : 0;
+    if (perspective >= kMinInliers && perspective >= kMinInlierRatio * double(matches.size()) &&
+        perspective >= kClearlyMoreShare * overlay && perspective >= overlay + kClearlyMoreCount)
+        return Reasons::differentViewpoints();
+    if (!convincing(found, matches.size()))
+        return matched->structured ? Reasons::differentScenes() : Reasons::tooLittleStructure();
+
+    // Where the values put picture 2 against where the features say it lies.
+    const PointF o = landing(values, {0, 0}, picture2.width(), picture2.height());
+    const PointF x = landing(values, {1, 0}, picture2.width(), picture2.height());
+    const PointF y = landing(values, {0, 1}, picture2.width(), picture2.height());
+    const Affine placed(x.x - o.x, y.x - o.x, o.x, x.y - o.y, y.y - o.y, o.y, 0, 0, 1);
+    if (!plausible(placed))
+        return Reasons::tooFarApart({});
+    const Affine relative = found->transform * placed.inv();
+    const cv::Rect2d box = overlapBox(found->transform, source1.size(), source2.size());
+    const cv::Point2d centre(box.x + box.width / 2, box.y + box.height / 2);
+    const QString far = howFar(relative, centre);
+    return far.isEmpty() ? QString() : Reasons::tooFarApart(far);
 }
 
 } // namespace
 
-QString noMatchText()
-{
-    return QStringLiteral("Keine übereinstimmenden Punkte gefunden.");
-}
-
-Result<std::vector<Pair>> searchPairs(const Picture &picture1, const Picture &picture2, Model model,
-                                      const std::atomic_bool *cancel)
+Result<Found> searchPairs(const Picture &picture1, const Picture &picture2, Model model,
+                          const std::atomic_bool *cancel)
 {
     try {
         return search(picture1, picture2, model, cancel);
     } catch (const std::bad_alloc &) {
-        return Failure{QStringLiteral("Für die automatische Suche reicht der Speicher nicht.")};
-    } catch (const cv::Exception &e) {
-        return Failure{QStringLiteral("Die automatische Suche ist gescheitert: %1")
-                           .arg(QString::fromStdString(e.msg))};
+        return Failure{Reasons::outOfMemory()};
+    } catch (const cv::Exception &) {
+        return Failure{Reasons::internalError()};
+    }
+}
+
+QString whyNotMeasurable(const Picture &picture1, const Picture &picture2, const Values &values,
+                         const std::atomic_bool *cancel)
+{
+    try {
+        return diagnose(picture1, picture2, values, cancel);
+    } catch (const std::bad_alloc &) {
+        return Reasons::outOfMemory();
+    } catch (const cv::Exception &) {
+        return {};
     }
 }
 

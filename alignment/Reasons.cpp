@@ -43,6 +43,18 @@ QString tooSmall(int picture, int width, int height)
         .arg(kSmallestSide);
 }
 
+std::optional<QString> unusable(const Picture &picture1, const Picture &picture2)
+{
+    if (picture1.isNull() || picture2.isNull())
+        return noPictures();
+    for (int i = 0; i < 2; ++i) {
+        const Picture &p = i == 0 ? picture1 : picture2;
+        if (p.width() < kSmallestSide || p.height() < kSmallestSide)
+            return tooSmall(i + 1, p.width(), p.height());
+    }
+    return std::nullopt;
+}
+
 QString tooLittleOverlap()
 {
     return QStringLiteral("Die Bilder überlappen sich zu wenig.");

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "ControlPoints.h"
+#include "Picture.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace Reasons {
 
@@ -18,6 +21,9 @@ QString modelName(ControlPoints::Model model);
 QString noPictures();
 // Picture 1 or 2 (`picture`) is `width` × `height` pixels, under kSmallestSide on a side.
 QString tooSmall(int picture, int width, int height);
+// noPictures() or tooSmall() when either picture is missing or too small; nothing when
+// both can be searched and measured.
+std::optional<QString> unusable(const Picture &picture1, const Picture &picture2);
 QString tooLittleOverlap();
 QString tooLittleStructure();
 // Picture 2 lies too far from where the values put it to be measured; `howFar` says by

@@ -1,9 +1,12 @@
 #include "AlignCommand.h"
 
 #include "FineAlignment.h"
+#include "FitCheck.h"
 #include "Picture.h"
 #include "PointSearch.h"
+#include "Reasons.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -42,18 +45,89 @@ std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request,
 
 } // namespace
 
-QString json(const ControlPoints::Fit &fit, int pairs)
+QJsonObject valuesObject(const ControlPoints::Values &v)
 {
-    const ControlPoints::Values &v = fit.values;
     QJsonObject o;
     o.insert(QStringLiteral("Zoomed2"), double(v.zoom2));
     o.insert(QStringLiteral("StauchYEd"), double(v.compression));
     o.insert(QStringLiteral("WinkelEd"), double(v.angle));
     o.insert(QStringLiteral("XmoveEd"), qint64(std::llround(double(v.xMove))));
     o.insert(QStringLiteral("YMoveEd"), qint64(std::llround(double(v.yMove))));
-    o.insert(QStringLiteral("rms"), std::round(fit.rms * 1000) / 1000);
-    o.insert(QStringLiteral("pairs"), pairs);
+    return o;
+}
+
+double rounded(double v)
+{
+    return std::round(v * 1000) / 1000;
+}
+
+QString compact(const QJsonObject &o)
+{
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString json(const ControlPoints::Fit &fit, int pairs)
+{
+    QJsonObject o = valuesObject(fit.values);
+    o.insert(QStringLiteral("rms"), rounded(fit.rms));
+    o.insert(QStringLiteral("pairs"), pairs);
+    return compact(o);
+}
+
+QString json(const Report &report)
+{
+    QJsonObject o = valuesObject(report.values);
+    o.insert(QStringLiteral("model"), ControlPoints::commandName(report.model));
+    o.insert(QStringLiteral("rms"), rounded(report.rms));
+    o.insert(QStringLiteral("largest"), rounded(report.largest));
+    o.insert(QStringLiteral("pairs"), report.pairs);
+    o.insert(QStringLiteral("coverage"), std::round(report.coverage * 100) / 100);
+    QJsonObject models;
+    for (const ControlPoints::Model m : ControlPoints::kModels) {
+        const std::optional<double> &mean = report.models[std::size_t(m)];
+        models.insert(ControlPoints::commandName(m),
+                      mean ? QJsonValue(rounded(*mean)) : QJsonValue(QJsonValue::Null));
+    }
+    o.insert(QStringLiteral("models"), models);
+    o.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
+    return compact(o);
+}
+
+Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model model,
+                      bool chooseModel, const ControlPoints::Sizes &sizes)
+{
+    using ControlPoints::Model;
+    const Model first = chooseModel ? found.model : model;
+    ControlPoints::Assessment a =
+        ControlPoints::assess(found.pairs, first, sizes, ControlPoints::mainWindowRules(),
+                              found.explained);
+    if (chooseModel && a.better)
+        a = ControlPoints::assess(found.pairs, *a.better, sizes, ControlPoints::mainWindowRules(),
+                                  found.explained);
+    const Result<ControlPoints::Fit> &fit = a.fit();
+    if (!fit)
+        return Failure{fit.error()};
+    if (a.better && a.betterFitsWell) {
+        return Failure{Reasons::wrongModel(a.chosen, fit->rms, *a.better,
+                                           a.fitOf(*a.better)->rms) +
+                       QStringLiteral(" Mit --modell %1 oder --modell auto passt es.")
+                           .arg(ControlPoints::commandName(*a.better))};
+    }
+    Report r;
+    r.values = fit->values;
+    r.model = a.chosen;
+    r.pairs = fit->fitted;
+    // Over the whole overlap where the pairs can tell; else over the pairs themselves.
+    const std::optional<ControlPoints::OverlapError> overlap =
+        ControlPoints::overlapError(found.pairs, fit->values, sizes);
+    r.rms = overlap ? overlap->rms : fit->rms;
+    r.largest = overlap ? overlap->largest : fit->largest;
+    r.coverage = a.coverage.share;
+    for (const Model m : ControlPoints::kModels)
+        if (const Result<ControlPoints::Fit> &f = a.fitOf(m))
+            r.models[std::size_t(m)] = f->rms;
+    r.warnings = a.warnings;
+    return r;
 }
 
 CommandLine::Outcome run(const CommandLine::Outcome &request)
@@ -61,15 +135,16 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
     Picture pictures[2];
     if (std::optional<CommandLine::Outcome> failed = load(request, pictures))
         return *failed;
-    const Result<std::vector<ControlPoints::Pair>> pairs =
+    const Result<ControlPoints::Found> found =
         ControlPoints::searchPairs(pictures[0], pictures[1], request.model);
-    if (!pairs)
-        return ending(kNothingFound, pairs.error());
-    const Result<ControlPoints::Fit> fit =
-        ControlPoints::fit(pairs.value(), request.model, pictures[1].width(), pictures[1].height());
-    if (!fit)
-        return ending(kNothingFound, fit.error());
-    return ending(0, json(fit.value(), int(pairs->size())));
+    if (!found)
+        return ending(kNothingFound, found.error());
+    const ControlPoints::Sizes sizes{pictures[0].width(), pictures[0].height(),
+                                     pictures[1].width(), pictures[1].height()};
+    const Result<Report> r = report(found.value(), request.model, request.chooseModel, sizes);
+    if (!r)
+        return ending(kNothingFound, r.error());
+    return ending(0, json(r.value()));
 }
 
 } // namespace AlignCommand

@@ -5,8 +5,14 @@
 
 #include "CommandLine.h"
 #include "ControlPoints.h"
+#include "FitCheck.h"
+#include "PointSearch.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
 
 namespace AlignCommand {
 
@@ -17,6 +23,29 @@ constexpr int kNothingFound = 1;
 // (Zoomed2, StauchYEd, WinkelEd, XmoveEd, YMoveEd), the mean error rms in pixels of
 // picture 1 and the number of pairs.
 QString json(const ControlPoints::Fit &fit, int pairs);
+
+// What `--align` tells of its result.
+struct Report {
+    ControlPoints::Values values;
+    ControlPoints::Model model = ControlPoints::Model::Rotation;
+    int pairs = 0;
+    // Over the whole overlap as the measured pairs show it (over the pairs themselves when
+    // they cannot show it), in pixels of picture 1.
+    double rms = 0, largest = 0;
+    double coverage = 0;
+    std::array<std::optional<double>, 3> models; // each model's mean error, by Model
+    QStringList warnings;
+};
+
+// The JSON object of a report, one line: the values, model, rms, largest, pairs, coverage,
+// models (each model's mean error by its command-line name) and warnings.
+QString json(const Report &report);
+
+// The report of the fit of `model` (or, with `chooseModel`, of the model that fits best) to
+// what a search found; fails with the reason when no fit is possible or another model fits
+// well where the chosen one does not.
+Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model model,
+                      bool chooseModel, const ControlPoints::Sizes &sizes);
 
 // Loads both pictures of `request` (an Align outcome), searches and fits. What to print and
 // the code to end with: the JSON object and 0; a German message and kNothingFound; a

@@ -27,6 +27,10 @@ const OptionText kWithoutRotation{{QStringLiteral("ohne-rotation")},
 const OptionText kWithCompression{{QStringLiteral("mit-stauchung")},
                                   QStringLiteral("Mit --align: mit Drehung und Stauchung Y.")};
 
+const OptionText kModel{{QStringLiteral("modell")},
+                        QStringLiteral("Mit --align: das Modell, rotation, stauchung, beide oder "
+                                       "auto (das am besten passende).")};
+
 const OptionText kRefine{
     {QStringLiteral("refine")},
     QStringLiteral("Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).")};
@@ -71,6 +75,7 @@ QString helpText(const QString &program)
     text += optionLine(kRefine);
     text += optionLine(kWithoutRotation);
     text += optionLine(kWithCompression);
+    text += optionLine(kModel);
     text +=
         QStringLiteral("\n"
                        "Argumente:\n"
@@ -82,13 +87,17 @@ QString helpText(const QString &program)
     text += QStringLiteral(
                 "\n"
                 "Ausrichten ohne Fenster:\n"
-                "  %1 --align [--ohne-rotation | --mit-stauchung] BILD1 BILD2\n"
+                "  %1 --align [--ohne-rotation | --mit-stauchung | --modell MODELL] BILD1 BILD2\n"
                 "sucht übereinstimmende Punkte in beiden Bildern, passt Bild 2 daran an und\n"
                 "gibt die Werte als ein JSON-Objekt aus: Zoomed2, StauchYEd, WinkelEd, XmoveEd\n"
-                "und YMoveEd wie in den Feldern des Hauptfensters, dazu den mittleren Fehler\n"
-                "rms in Pixeln von Bild 1 und die Zahl der Paare pairs. Ende mit 0 bei Erfolg,\n"
-                "mit 1, wenn keine übereinstimmenden Punkte gefunden werden, und mit 2 bei\n"
-                "einem falschen Aufruf oder einem Bild, das sich nicht laden lässt.\n"
+                "und YMoveEd wie in den Feldern des Hauptfensters; dazu, in Pixeln von Bild 1,\n"
+                "den mittleren Fehler rms und den größten largest über die Überlappung, wie die\n"
+                "gemessenen Paare ihn zeigen, die Zahl der Paare pairs, den Anteil der\n"
+                "Überlappung, den sie abdecken, coverage, den mittleren Fehler jedes Modells\n"
+                "models, das Modell model und Warnungen warnings. Ende mit 0 bei Erfolg (auch\n"
+                "mit Warnungen), mit 1, wenn sich die Bilder nicht ausrichten lassen oder ein\n"
+                "anderes Modell passt (mit dem Grund), und mit 2 bei einem falschen Aufruf oder\n"
+                "einem Bild, das sich nicht laden lässt.\n"
                 "\n"
                 "Feinabgleich ohne Fenster:\n"
                 "  %1 --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE\n"
@@ -182,8 +191,10 @@ Outcome parse(const QStringList &arguments)
     const QCommandLineOption align(kAlign.names, kAlign.description);
     const QCommandLineOption withoutRotation(kWithoutRotation.names, kWithoutRotation.description);
     const QCommandLineOption withCompression(kWithCompression.names, kWithCompression.description);
+    const QCommandLineOption modelOption(kModel.names, kModel.description,
+                                         QStringLiteral("MODELL"));
     for (const QCommandLineOption &option :
-         {help, version, align, withoutRotation, withCompression})
+         {help, version, align, withoutRotation, withCompression, modelOption})
         parser.addOption(option);
 
     // The parser wants the program's name in front; an empty list still has one.
@@ -197,7 +208,10 @@ Outcome parse(const QStringList &arguments)
             return usageError(program, QStringLiteral("Unbekannte Option „%1%2“.")
                                            .arg(name.size() == 1 ? "-" : "--", name));
         }
-        // The only other failure: a value given to an option that takes none.
+        // The other failures: a value missing or given where none belongs.
+        if (withProgram.constLast() == QStringLiteral("--modell"))
+            return usageError(program, QStringLiteral("--modell braucht einen Namen: rotation, "
+                                                      "stauchung, beide oder auto."));
         return usageError(program, QStringLiteral("Die Optionen nehmen keinen Wert."));
     }
     if (parser.isSet(help))
@@ -206,11 +220,22 @@ Outcome parse(const QStringList &arguments)
         return printAndEnd(versionText() + QLatin1Char('\n'));
 
     const QStringList files = parser.positionalArguments();
-    const bool modelNamed = parser.isSet(withoutRotation) || parser.isSet(withCompression);
+    const bool modelNamed = parser.isSet(withoutRotation) || parser.isSet(withCompression) ||
+                            parser.isSet(modelOption);
     if (parser.isSet(align)) {
-        if (parser.isSet(withoutRotation) && parser.isSet(withCompression)) {
-            return usageError(program, QStringLiteral("--ohne-rotation und --mit-stauchung "
-                                                      "schließen einander aus."));
+        if (int(parser.isSet(withoutRotation)) + int(parser.isSet(withCompression)) +
+                int(parser.isSet(modelOption)) >
+            1) {
+            return usageError(program, QStringLiteral("--ohne-rotation, --mit-stauchung und "
+                                                      "--modell schließen einander aus."));
+        }
+        const QString named = parser.value(modelOption).trimmed().toLower();
+        static const QStringList kNames = {QStringLiteral("rotation"), QStringLiteral("stauchung"),
+                                           QStringLiteral("beide"), QStringLiteral("auto")};
+        if (parser.isSet(modelOption) && !kNames.contains(named)) {
+            return usageError(program, QStringLiteral("Unbekanntes Modell „%1“: erlaubt sind "
+                                                      "rotation, stauchung, beide und auto.")
+                                           .arg(parser.value(modelOption)));
         }
         if (files.size() != 2) {
             return usageError(program,
@@ -221,14 +246,17 @@ Outcome parse(const QStringList &arguments)
         Outcome o;
         o.action = Outcome::Align;
         o.files = files;
-        o.model = parser.isSet(withoutRotation)   ? ControlPoints::Model::Compression
-                  : parser.isSet(withCompression) ? ControlPoints::Model::RotationCompression
-                                                  : ControlPoints::Model::Rotation;
+        o.model = parser.isSet(withoutRotation) || named == QStringLiteral("stauchung")
+                      ? ControlPoints::Model::Compression
+                  : parser.isSet(withCompression) || named == QStringLiteral("beide")
+                      ? ControlPoints::Model::RotationCompression
+                      : ControlPoints::Model::Rotation;
+        o.chooseModel = named == QStringLiteral("auto");
         return o;
     }
     if (modelNamed) {
-        return usageError(program, QStringLiteral("--ohne-rotation und --mit-stauchung gelten "
-                                                  "nur zusammen mit --align."));
+        return usageError(program, QStringLiteral("--ohne-rotation, --mit-stauchung und --modell "
+                                                  "gelten nur zusammen mit --align."));
     }
     if (files.size() > 2) {
         return usageError(program,

@@ -18,8 +18,10 @@ struct Outcome {
     // Run: the start pictures named, none to two. None means bild1.jpg and bild2.jpg from
     // the working directory. Align: the two pictures, picture 1 first.
     QStringList files;
-    // Align: the model of the overlay, with rotation unless told otherwise.
+    // Align: the model of the overlay, with rotation unless told otherwise; or, with
+    // chooseModel, the one that fits best.
     ControlPoints::Model model = ControlPoints::Model::Rotation;
+    bool chooseModel = false;
     // Refine: the values to start from, as the controls hold them.
     ControlPoints::Values start;
     // Exit: the text to print, ending in a newline; to standard output when exitCode is 0,

@@ -35,7 +35,9 @@ MeterLink::MeterLink(OverlayState &state, UndoHistory &history, CompareView &vie
                                            "verglichen)")
                                 .arg(qRound(m->confidence * 100))
                                 .arg(m->places)
-                      : QString());
+                      : Misalignment::notMeasurableText() == m.error() || m.error().isEmpty()
+                          ? QString()
+                          : m.error());
             });
     connect(m_meter.get(), &Misalignment::MisalignmentMeter::refined, this,
             [this](const Background::Outcome<FineAlignment::Outcome> &outcome,
@@ -107,9 +109,7 @@ void MeterLink::finishFineAlignment(const Background::Outcome<FineAlignment::Out
     if (outcome.isCancelled())
         return;
     if (!outcome.ok()) {
-        showMessage(QStringLiteral("Feinabgleich nicht möglich: Im sichtbaren Teil "
-                                   "überlappen sich die Bilder zu wenig, oder sie haben zu "
-                                   "wenig Struktur."),
+        showMessage(QStringLiteral("Feinabgleich nicht möglich. ") + outcome.result().error(),
                     MessageKind::Information);
         return;
     }

@@ -144,10 +144,11 @@ int main(int argc, char **argv)
     // Found: the values as the controls hold them, and the shifts against the true ones;
     // max and mean: picture 2's distance from its true place over the overlap, in pixels of
     // picture 1; pairs: the largest distance of a found pair's point in picture 1 from the
-    // true place of its point in picture 2, before any rounding.
-    std::printf("%-24s %-11s %8s %8s %8s | %8s %8s %8s %4s %4s | %6s %6s %6s %3s %6s\n", "pair",
-                "model", "zoom", "stauch", "winkel", "zoom", "stauch", "winkel", "dx", "dy", "max",
-                "mean", "pairs", "n", "sec");
+    // true place of its point in picture 2, before any rounding; expl: the share of places
+    // with structure that the found overlay explains.
+    std::printf("%-24s %-11s %8s %8s %8s | %8s %8s %8s %4s %4s | %6s %6s %6s %3s %6s %5s\n",
+                "pair", "model", "zoom", "stauch", "winkel", "zoom", "stauch", "winkel", "dx", "dy",
+                "max", "mean", "pairs", "n", "sec", "expl");
     for (const Case &c : kCases) {
         if (!only.empty() && only != c.name)
             continue;
@@ -155,11 +156,11 @@ int main(int argc, char **argv)
         if (!saveDir.isEmpty())
             save(saveDir, c.name, m);
         const auto start = std::chrono::steady_clock::now();
-        const Result<std::vector<ControlPoints::Pair>> pairs =
+        const Result<ControlPoints::Found> found =
             ControlPoints::searchPairs(m.pair.picture1, m.pair.picture2, c.model);
         Result<ControlPoints::Fit> fit =
-            pairs ? ControlPoints::fit(pairs.value(), c.model, m.size2.width, m.size2.height)
-                  : Result<ControlPoints::Fit>(Failure{pairs.error()});
+            found ? ControlPoints::fit(found->pairs, c.model, m.size2.width, m.size2.height)
+                  : Result<ControlPoints::Fit>(Failure{found.error()});
         const double took = seconds(std::chrono::steady_clock::now() - start);
         slowest = std::max(slowest, took);
         const Values &t = m.truth;
@@ -173,15 +174,15 @@ int main(int argc, char **argv)
         const Values &f = fit->values;
         const AlignmentPairs::Error e = AlignmentPairs::overlayError(t, f, m.size1, m.size2);
         double pairError = 0;
-        for (const ControlPoints::Pair &p : pairs.value()) {
+        for (const ControlPoints::Pair &p : found->pairs) {
             const cv::Point2d l = AlignmentPairs::landing(t, m.size2, p.p2.x, p.p2.y);
             pairError = std::max(pairError, std::hypot(l.x - p.p1.x, l.y - p.p1.y));
         }
         worstPair = std::max(worstPair, pairError);
-        std::printf("%8.2f %8.2f %8.2f %4.0f %4.0f | %6.3f %6.3f %6.3f %3zu %6.2f\n",
+        std::printf("%8.2f %8.2f %8.2f %4.0f %4.0f | %6.3f %6.3f %6.3f %3zu %6.2f %5.2f\n",
                     double(f.zoom2), double(f.compression), double(f.angle),
                     double(f.xMove - t.xMove), double(f.yMove - t.yMove), e.max, e.mean, pairError,
-                    pairs->size(), took);
+                    found->pairs.size(), took, found->explained);
         worstMax = std::max(worstMax, e.max);
         worstMean = std::max(worstMean, e.mean);
         if (e.max > 1.0 || e.mean > 0.3)
@@ -225,11 +226,11 @@ int main(int argc, char **argv)
             recipe.quality1 = 92;
             recipe.quality2 = 78;
             Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
-            const auto pairs =
+            const auto found =
                 ControlPoints::searchPairs(made->picture1, made->picture2, Model::Rotation);
-            const auto fit = pairs ? ControlPoints::fit(pairs.value(), Model::Rotation,
+            const auto fit = found ? ControlPoints::fit(found->pairs, Model::Rotation,
                                                         recipe.size2.width, recipe.size2.height)
-                                   : Result<ControlPoints::Fit>(Failure{pairs.error()});
+                                   : Result<ControlPoints::Fit>(Failure{found.error()});
             std::printf("%-24s %8.4f %8.4f %6.2f %6.2f | ", free.name, free.zoom, free.angle,
                         free.fx, free.fy);
             if (!fit) {

@@ -52,10 +52,10 @@ void searchTwo24MPPictures(benchmark::State &state)
     const AlignmentPairs::Made &made =
         model == ControlPoints::Model::Compression ? squeezedPair() : turnedPair();
     for (auto _ : state) {
-        auto pairs = ControlPoints::searchPairs(made.picture1, made.picture2, model);
-        if (!pairs)
+        auto found = ControlPoints::searchPairs(made.picture1, made.picture2, model);
+        if (!found)
             state.SkipWithError("nothing found");
-        benchmark::DoNotOptimize(pairs);
+        benchmark::DoNotOptimize(found);
     }
 }
 BENCHMARK(searchTwo24MPPictures)

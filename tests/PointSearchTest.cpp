@@ -4,6 +4,7 @@
 #include "AlignmentPairs.h"
 #include "ControlPoints.h"
 #include "GreyPicture.h"
+#include "Reasons.h"
 #include "ScaleShiftEstimator.h"
 
 #include <gtest/gtest.h>
@@ -72,22 +73,31 @@ TEST_P(SearchOnKnownPair, FindsPairsThatTheTrueOverlayJoins)
     const SearchCase &c = GetParam();
     Values truth;
     const AlignmentPairs::Made made = makePair(c, &truth);
-    const auto pairs = ControlPoints::searchPairs(made.picture1, made.picture2, c.model);
-    ASSERT_TRUE(pairs.ok()) << pairs.error().toStdString();
-    ASSERT_GE(pairs->size(), 6u);
-    EXPECT_LE(pairs->size(), 12u);
-    // Each pair lies where the true overlay puts picture 2's point: a half-pixel slip in
-    // the frames of the copies, or the detector's own offset, shows here.
-    for (const ControlPoints::Pair &p : pairs.value()) {
+    const auto found = ControlPoints::searchPairs(made.picture1, made.picture2, c.model);
+    ASSERT_TRUE(found.ok()) << found.error().toStdString();
+    EXPECT_EQ(found->model, c.model);
+    const std::vector<ControlPoints::Pair> &pairs = found->pairs;
+    ASSERT_GE(pairs.size(), 6u);
+    EXPECT_LE(pairs.size(), 24u);
+    // Each pair lies where the true overlay puts picture 2's point, within what one patch
+    // measures; on average much closer: a half-pixel slip in the frames of the copies, or
+    // the detector's own offset, shows in the mean.
+    double sum = 0;
+    for (const ControlPoints::Pair &p : pairs) {
         EXPECT_TRUE(p.automatic);
         EXPECT_FALSE(p.checkPoint);
         const cv::Point2d expected = AlignmentPairs::landing(truth, c.size2, p.p2.x, p.p2.y);
-        EXPECT_LT(std::hypot(expected.x - p.p1.x, expected.y - p.p1.y), 0.3)
-            << "pair at " << p.p2.x << ", " << p.p2.y;
+        const double off = std::hypot(expected.x - p.p1.x, expected.y - p.p1.y);
+        EXPECT_LT(off, 1.0) << "pair at " << p.p2.x << ", " << p.p2.y;
+        sum += off;
     }
+    EXPECT_LT(sum / double(pairs.size()), 0.2);
+    // The found overlay explains the places with structure all over the overlap.
+    EXPECT_GE(found->places, 16);
+    EXPECT_GE(found->explained, 0.85);
     // The pairs are spread: not all in one quarter of picture 2.
     double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
-    for (const ControlPoints::Pair &p : pairs.value()) {
+    for (const ControlPoints::Pair &p : pairs) {
         left = std::min(left, p.p2.x), right = std::max(right, p.p2.x);
         top = std::min(top, p.p2.y), bottom = std::max(bottom, p.p2.y);
     }
@@ -95,7 +105,7 @@ TEST_P(SearchOnKnownPair, FindsPairsThatTheTrueOverlayJoins)
     EXPECT_GT(bottom - top, 0.4 * c.size2.height);
 
     // Fitted and held as the controls hold them, picture 2 lands where it belongs.
-    const auto fit = ControlPoints::fit(pairs.value(), c.model, c.size2.width, c.size2.height);
+    const auto fit = ControlPoints::fit(pairs, c.model, c.size2.width, c.size2.height);
     ASSERT_TRUE(fit.ok()) << fit.error().toStdString();
     const AlignmentPairs::Error e =
         AlignmentPairs::overlayError(truth, fit->values, kSize1, c.size2);
@@ -144,10 +154,9 @@ TEST_P(SearchOnUnrelatedPictures, FindsNothing)
     Result<AlignmentPairs::Made> a = AlignmentPairs::makePair(scene(), recipe);
     Result<AlignmentPairs::Made> b = AlignmentPairs::makePair(other, recipe);
     ASSERT_TRUE(a.ok() && b.ok());
-    const auto pairs = ControlPoints::searchPairs(a->picture1, b->picture1, GetParam());
-    ASSERT_FALSE(pairs.ok());
-    EXPECT_EQ(pairs.error(), ControlPoints::noMatchText());
-    EXPECT_EQ(pairs.error(), QString::fromUtf8("Keine übereinstimmenden Punkte gefunden."));
+    const auto found = ControlPoints::searchPairs(a->picture1, b->picture1, GetParam());
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(found.error(), Reasons::differentScenes());
 }
 
 INSTANTIATE_TEST_SUITE_P(PointSearch, SearchOnUnrelatedPictures,
@@ -173,7 +182,7 @@ TEST(PointSearch, SearchesOnOtherThreadsAgreeAndStopWhenCancelled)
     Values truth;
     const AlignmentPairs::Made made =
         makePair({"Turned", Model::Rotation, values(90, 100, 20), {640, 480}, 1, 0}, &truth);
-    std::optional<Result<std::vector<ControlPoints::Pair>>> first, second, third;
+    std::optional<Result<ControlPoints::Found>> first, second, third;
     std::atomic_bool cancel{false};
     {
         std::thread a([&] {
@@ -192,19 +201,34 @@ TEST(PointSearch, SearchesOnOtherThreadsAgreeAndStopWhenCancelled)
         c.join();
     }
     ASSERT_TRUE(first->ok() && second->ok());
-    EXPECT_EQ(first->value(), second->value());
+    EXPECT_EQ(first->value().pairs, second->value().pairs);
     EXPECT_TRUE(third->ok() || third->error() == QStringLiteral("Die Suche wurde abgebrochen."))
         << third->error().toStdString();
 }
 
-TEST(PointSearch, PicturesWithoutDetailOrMissingGiveAMessage)
+TEST(PointSearch, PicturesThatCannotBeSearchedGiveTheirReason)
 {
-    const Picture flat = Picture::blank(300, 200, 24, 128);
-    const Picture none;
-    for (const Picture *second : {&flat, &none}) {
-        const auto pairs = ControlPoints::searchPairs(flat, *second, Model::Rotation);
-        ASSERT_FALSE(pairs.ok());
-        EXPECT_FALSE(pairs.error().isEmpty());
+    // Pictures one or two pixels on a side once reached the feature library's own
+    // assertion text. A size of 0 × 0 stands for a picture not loaded.
+    struct Case {
+        const char *name;
+        cv::Size first, second;
+        QString reason;
+    } cases[] = {
+        {"Flat", {300, 200}, {300, 200}, Reasons::tooLittleStructure()},
+        {"Missing", {300, 200}, {0, 0}, Reasons::noPictures()},
+        {"OnePixel", {1, 1}, {300, 200}, Reasons::tooSmall(1, 1, 1)},
+        {"TwoPixelsHigh", {300, 200}, {400, 2}, Reasons::tooSmall(2, 400, 2)},
+        {"JustTooNarrow", {300, 200}, {15, 300}, Reasons::tooSmall(2, 15, 300)},
+    };
+    const auto picture = [](cv::Size size) {
+        return size.area() ? Picture::blank(size.width, size.height, 24, 128) : Picture();
+    };
+    for (const Case &c : cases) {
+        const auto found =
+            ControlPoints::searchPairs(picture(c.first), picture(c.second), Model::Rotation);
+        ASSERT_FALSE(found.ok()) << c.name;
+        EXPECT_EQ(found.error(), c.reason) << c.name;
     }
 }
 
