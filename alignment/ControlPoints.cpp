@@ -1,5 +1,6 @@
 #include "ControlPoints.h"
 
+#include "CsvText.h"
 #include "OverlayGeometry.h"
 #include "OverlayState.h"
 
@@ -8,9 +9,12 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string_view>
 
 namespace ControlPoints {
 
@@ -25,8 +29,8 @@ constexpr Extended kLineShare = 1e-9;
 // A pair stands out only when it is also this much, in pixels, above three times the
 // mean: with an exact fit, differences in the last digits are no outliers.
 constexpr double kOutlierSlack = 0.01;
-// A CSV line holds five numbers; a file larger than kMaxPairs lines of this length is
-// refused before it is read.
+// A CSV line holds five numbers; a file whose text is larger than kMaxPairs lines of this
+// length is refused before it is read.
 constexpr qint64 kMaxLineBytes = 200;
 constexpr qint64 kMaxFileBytes = (kMaxPairs + 1) * kMaxLineBytes;
 
@@ -397,19 +401,54 @@ QString at(int line, int column)
     return QStringLiteral("Zeile %1, Spalte %2: ").arg(line).arg(QLatin1String(kColumns[column]));
 }
 
-Result<double> coordinate(QByteArray field, bool decimalComma, int line, int column)
+// Of a decimal number that a double cannot hold, as from_chars reads it: whether it is too
+// close to zero rather than too large, that is, its first significant digit stands after
+// the decimal point.
+bool tooSmall(std::string_view text)
 {
-    field = field.trimmed();
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    const std::size_t e = text.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        if (digits.starts_with('+'))
+            digits.remove_prefix(1);
+        const std::errc error =
+            std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec;
+        // An exponent beyond 64 bits outweighs any digits before it.
+        if (error == std::errc::result_out_of_range)
+            return digits.starts_with('-');
+        text = text.substr(0, e);
+    }
+    const std::size_t point = std::min(text.find('.'), text.size());
+    const std::string_view whole = text.substr(0, point);
+    if (const std::size_t first = whole.find_first_not_of('0'); first != std::string_view::npos)
+        return std::int64_t(whole.size() - first - 1) + exponent < 0;
+    const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
+    const std::size_t first = fraction.find_first_not_of('0');
+    return first == std::string_view::npos || -std::int64_t(first) - 1 + exponent < 0;
+}
+
+Result<double> coordinate(const QByteArray &raw, bool decimalComma, int line, int column)
+{
+    const QByteArray field = raw.trimmed();
+    QByteArray text = field;
     if (decimalComma)
-        field.replace(',', '.');
+        text.replace(',', '.');
     double v = 0;
-    const char *begin = field.constData(), *end = begin + field.size();
+    const char *begin = text.constData(), *end = begin + text.size();
     if (begin != end && *begin == '+')
         ++begin;
-    const auto [stop, error] = std::from_chars(begin, end, v);
-    if (field.isEmpty() || stop != end ||
+    auto [stop, error] = std::from_chars(begin, end, v);
+    if (text.isEmpty() || stop != end ||
         (error != std::errc() && error != std::errc::result_out_of_range))
         return Failure{at(line, column) + QStringLiteral("%1 ist keine Zahl.").arg(quoted(field))};
+    // Closer to zero than a double holds: as good as zero for a pixel.
+    if (error == std::errc::result_out_of_range && tooSmall(std::string_view(begin, end))) {
+        v = 0;
+        error = std::errc();
+    }
     if (error == std::errc::result_out_of_range || !std::isfinite(v) ||
         std::abs(v) > kMaxCoordinate)
         return Failure{at(line, column) +
@@ -430,6 +469,74 @@ Result<bool> checkFlag(const QByteArray &raw, int line)
                    QStringLiteral("%1: erwartet ist 0 oder 1.").arg(quoted(raw.trimmed()))};
 }
 
+QString tooManyPairs()
+{
+    return QStringLiteral("Die Datei enthält mehr als %1 Paare; so viele werden nicht geladen.")
+        .arg(kMaxPairs);
+}
+
+QString unclosedQuote(int line)
+{
+    return QStringLiteral("Zeile %1: Ein Anführungszeichen wird in dieser Zeile nicht "
+                          "geschlossen.")
+        .arg(line);
+}
+
+bool namesTheColumns(const QList<QByteArray> &names)
+{
+    if (names.size() != int(std::size(kColumns)))
+        return false;
+    for (int i = 0; i < names.size(); ++i) {
+        QByteArray name = names[i].trimmed().toLower();
+        name.replace(' ', "");
+        if (name != kColumns[i])
+            return false;
+    }
+    return true;
+}
+
+// The separator of the header's columns: spreadsheets with a decimal comma write semicolons.
+Result<char> headerSeparator(QByteArrayView line, int number)
+{
+    bool unclosed = false;
+    for (const char separator : {',', ';'}) {
+        const std::optional<QList<QByteArray>> names = CsvText::fields(line, separator);
+        if (!names)
+            unclosed = true;
+        else if (namesTheColumns(*names))
+            return separator;
+    }
+    if (unclosed)
+        return Failure{unclosedQuote(number)};
+    return Failure{QStringLiteral("Zeile %1: Die erste Zeile muss „%2“ lauten; dies "
+                                  "ist keine Passpunkt-Datei.")
+                       .arg(number)
+                       .arg(QLatin1String(kHeader))};
+}
+
+Result<Pair> pairOf(QByteArrayView line, char separator, int number)
+{
+    const std::optional<QList<QByteArray>> fields = CsvText::fields(line, separator);
+    if (!fields)
+        return Failure{unclosedQuote(number)};
+    if (fields->size() != 5)
+        return Failure{QStringLiteral("Zeile %1: 5 Werte erwartet (x1, y1, x2, y2, "
+                                      "pruefpunkt), gefunden %2.")
+                           .arg(number)
+                           .arg(fields->size())};
+    double c[4];
+    for (int i = 0; i < 4; ++i) {
+        const Result<double> v = coordinate((*fields)[i], separator == ';', number, i);
+        if (!v)
+            return Failure{v.error()};
+        c[i] = v.value();
+    }
+    const Result<bool> check = checkFlag((*fields)[4], number);
+    if (!check)
+        return Failure{check.error()};
+    return Pair{{c[0], c[1]}, {c[2], c[3]}, check.value(), false};
+}
+
 } // namespace
 
 QByteArray toCsv(const std::vector<Pair> &pairs)
@@ -444,63 +551,34 @@ QByteArray toCsv(const std::vector<Pair> &pairs)
 
 Result<std::vector<Pair>> parseCsv(const QByteArray &input)
 {
-    const QString tooMany =
-        QStringLiteral("Die Datei enthält mehr als %1 Paare; so viele werden nicht geladen.")
-            .arg(kMaxPairs);
-    if (input.size() > kMaxFileBytes)
-        return Failure{tooMany};
-    QByteArray text = input;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
+    if (input.size() > CsvText::maxFileBytes(input, kMaxFileBytes))
+        return Failure{tooManyPairs()};
+    const Result<QByteArray> text = CsvText::toUtf8(input);
+    if (!text)
+        return Failure{text.error()};
+    CsvText::Lines lines(text.value());
+    std::optional<char> separator;
     std::vector<Pair> pairs;
-    bool headerSeen = false;
-    char separator = ',';
-    int lineNumber = 0;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype stop = text.indexOf('\n', start);
-        if (stop < 0)
-            stop = text.size();
-        const QByteArray line = text.mid(start, stop - start).trimmed();
-        start = stop + 1;
-        ++lineNumber;
+    QByteArrayView line;
+    while (lines.next(line)) {
+        line = line.trimmed();
         if (line.isEmpty())
             continue;
-        if (!headerSeen) {
-            // Spreadsheets with a decimal comma write semicolons between the fields.
-            QByteArray header = line.toLower();
-            header.replace(' ', "");
-            if (header == QByteArray(kHeader).replace(',', ';'))
-                separator = ';';
-            else if (header != kHeader)
-                return Failure{QStringLiteral("Zeile %1: Die erste Zeile muss „%2“ lauten; dies "
-                                              "ist keine Passpunkt-Datei.")
-                                   .arg(lineNumber)
-                                   .arg(QLatin1String(kHeader))};
-            headerSeen = true;
+        if (!separator) {
+            const Result<char> found = headerSeparator(line, lines.number());
+            if (!found)
+                return Failure{found.error()};
+            separator = found.value();
             continue;
         }
         if (int(pairs.size()) >= kMaxPairs)
-            return Failure{tooMany};
-        const QList<QByteArray> fields = line.split(separator);
-        if (fields.size() != 5)
-            return Failure{QStringLiteral("Zeile %1: 5 Werte erwartet (x1, y1, x2, y2, "
-                                          "pruefpunkt), gefunden %2.")
-                               .arg(lineNumber)
-                               .arg(fields.size())};
-        double c[4];
-        for (int i = 0; i < 4; ++i) {
-            const Result<double> v = coordinate(fields[i], separator == ';', lineNumber, i);
-            if (!v)
-                return Failure{v.error()};
-            c[i] = v.value();
-        }
-        const Result<bool> check = checkFlag(fields[4], lineNumber);
-        if (!check)
-            return Failure{check.error()};
-        pairs.push_back({{c[0], c[1]}, {c[2], c[3]}, check.value(), false});
+            return Failure{tooManyPairs()};
+        const Result<Pair> pair = pairOf(line, *separator, lines.number());
+        if (!pair)
+            return Failure{pair.error()};
+        pairs.push_back(pair.value());
     }
-    if (!headerSeen)
+    if (!separator)
         return Failure{QStringLiteral("Die Datei ist leer.")};
     return pairs;
 }
@@ -512,10 +590,12 @@ Result<std::vector<Pair>> loadCsv(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("Die Datei „%1“ lässt sich nicht öffnen: %2")
                            .arg(name, file.errorString())};
-    if (file.size() > kMaxFileBytes)
+    // A UTF-16 file may take twice the bytes of the same pairs in UTF-8.
+    const qint64 limit = CsvText::maxFileBytes(file.peek(4), kMaxFileBytes);
+    if (file.size() > limit)
         return Failure{
             QStringLiteral("Die Datei „%1“ ist zu groß für eine Passpunkt-Datei.").arg(name)};
-    const QByteArray text = file.read(kMaxFileBytes + 1);
+    const QByteArray text = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError)
         return Failure{QStringLiteral("Die Datei „%1“ lässt sich nicht lesen: %2")
                            .arg(name, file.errorString())};

@@ -91,7 +91,9 @@ inline constexpr int kMaxPairs = 10000;
 inline constexpr double kMaxCoordinate = 1e7;
 
 QByteArray toCsv(const std::vector<Pair> &pairs);
-// The pairs of a CSV text, or the German text that says what is wrong and where.
+// The pairs of a CSV text, or the German text that says what is wrong and where. Reads
+// what spreadsheets write: "," or ";" with decimal commas, quoted fields, CR, LF or CRLF
+// line ends, UTF-8 and UTF-16 with a byte order mark.
 Result<std::vector<Pair>> parseCsv(const QByteArray &text);
 // Reads and parses a file; refuses files too large to hold kMaxPairs pairs.
 Result<std::vector<Pair>> loadCsv(const QString &path);

@@ -4,7 +4,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace CommandLine {
 
@@ -128,37 +131,87 @@ Outcome printAndEnd(const QString &text)
     return o;
 }
 
+// A value that --refine reads, and the values it accepts: the field's own range, or where
+// the field has none, what the view's geometry holds (the shifts, whole pixels in 32 bits)
+// and, for the angle, a bound well within where a double keeps its two decimals exact.
+struct RefineField {
+    const char *name;
+    SpinValue rules;
+    Extended min, max;
+};
+
+constexpr Extended kMaxShift = std::numeric_limits<std::int32_t>::max();
+constexpr Extended kMaxAngle = 1e6;
+
+std::array<RefineField, 5> refineFields()
+{
+    const ControlPoints::Rules r = ControlPoints::mainWindowRules();
+    const auto ranged = [](const char *name, const SpinValue &rules) {
+        return RefineField{name, rules, rules.minValue, rules.maxValue};
+    };
+    return {ranged("ZOOMED2", r.zoom2), ranged("STAUCHY", r.compression),
+            RefineField{"WINKEL", r.angle, -kMaxAngle, kMaxAngle},
+            RefineField{"XMOVE", r.xMove, -kMaxShift, kMaxShift},
+            RefineField{"YMOVE", r.yMove, -kMaxShift, kMaxShift}};
+}
+
+// A bound as the messages write it, with a minus sign.
+QString bound(Extended v)
+{
+    const QString digits = QString::number(double(std::abs(v)), 'g', 16);
+    return v < 0 ? QStringLiteral("−") + digits : digits;
+}
+
+QString outside(const RefineField &field)
+{
+    return QStringLiteral("%1 muss zwischen %2 und %3 liegen.")
+        .arg(QLatin1String(field.name), bound(field.min), bound(field.max));
+}
+
+// Half of the smallest step the field holds: what its rounding may move a value.
+Extended halfStep(const SpinValue &rules)
+{
+    return rules.type == SpinValue::Type::Integer ? Extended(0.5)
+                                                  : std::pow(Extended(10), -rules.decimals) / 2;
+}
+
+// The value as the field holds it; refused when it is no number or one the field cannot
+// hold, rather than turned into another.
+Result<Extended> readValue(const RefineField &field, const QString &given)
+{
+    QString text = given.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return Failure{
+            QStringLiteral("%1 „%2“ ist keine Zahl. ").arg(QLatin1String(field.name), given) +
+            outside(field)};
+    if (value < field.min || value > field.max)
+        return Failure{outside(field)};
+    const Extended held = field.rules.held(Extended(value));
+    // Within the bounds the field keeps the value, rounded; a guard against saturation.
+    if (!(std::abs(held - Extended(value)) <= halfStep(field.rules) * Extended(1 + 1e-9)))
+        return Failure{outside(field)};
+    return held;
+}
+
 // `--refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE`, read by hand: shifts and angles
 // are often negative, and "-3" would read as an option.
 Outcome parseRefine(const QString &program, const QStringList &rest)
 {
-    static const char *const kNames[] = {"ZOOMED2", "STAUCHY", "WINKEL", "XMOVE", "YMOVE"};
     if (rest.size() != 7) {
         return usageError(program, QStringLiteral("--refine braucht BILD1 BILD2 ZOOMED2 STAUCHY "
                                                   "WINKEL XMOVE YMOVE; genannt sind %1 Angaben.")
                                        .arg(rest.size()));
     }
-    const ControlPoints::Rules rules = ControlPoints::mainWindowRules();
-    const SpinValue *controls[] = {&rules.zoom2, &rules.compression, &rules.angle, &rules.xMove,
-                                   &rules.yMove};
+    const std::array<RefineField, 5> fields = refineFields();
     Extended read[5];
     for (int i = 0; i < 5; ++i) {
-        QString text = rest[2 + i].trimmed();
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (!ok || !std::isfinite(value)) {
-            return usageError(program, QStringLiteral("%1 „%2“ ist keine Zahl.")
-                                           .arg(QLatin1String(kNames[i]), rest[2 + i]));
-        }
-        const SpinValue &c = *controls[i];
-        if (c.hasRange() && (value < double(c.minValue) || value > double(c.maxValue))) {
-            return usageError(program, QStringLiteral("%1 muss zwischen %2 und %3 liegen.")
-                                           .arg(QLatin1String(kNames[i]))
-                                           .arg(double(c.minValue))
-                                           .arg(double(c.maxValue)));
-        }
-        read[i] = ControlPoints::held(c, Extended(value));
+        const Result<Extended> value = readValue(fields[i], rest[2 + i]);
+        if (!value)
+            return usageError(program, value.error());
+        read[i] = value.value();
     }
     Outcome o;
     o.action = Outcome::Refine;

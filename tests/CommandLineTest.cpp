@@ -222,6 +222,96 @@ TEST(CommandLine, RefineReadsThePicturesAndTheStartValues)
     EXPECT_EQ(o.start.yMove, -70);
 }
 
+// --refine's five values: refused, with the range, when the field cannot hold them;
+// accepted up to the edges, as the field holds them.
+struct RefineCase {
+    const char *name;
+    QStringList values; // ZOOMED2 STAUCHY WINKEL XMOVE YMOVE
+    const char *text;   // refused: a part of the message; accepted: nullptr
+    ControlPoints::Values start = {};
+};
+
+void PrintTo(const RefineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadingRefine : public ::testing::TestWithParam<RefineCase> {};
+
+TEST_P(ReadingRefine, RefusesWhatTheFieldsCannotHold)
+{
+    const RefineCase &c = GetParam();
+    const Outcome o =
+        CommandLine::parse(QStringList{"motivo", "--refine", "a.jpg", "b.jpg"} + c.values);
+    if (!c.text) {
+        ASSERT_EQ(o.action, Outcome::Refine) << o.text.toStdString();
+        EXPECT_EQ(o.start, c.start);
+        return;
+    }
+    ASSERT_EQ(o.action, Outcome::Exit);
+    EXPECT_EQ(o.exitCode, CommandLine::kUsageError);
+    EXPECT_TRUE(o.text.startsWith(QStringLiteral("motivo: ") + QString::fromUtf8(c.text)))
+        << o.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ReadingRefine,
+    ::testing::Values(
+        RefineCase{"ShiftBeyond64Bits",
+                   {"100", "100", "0", "1e19", "0"},
+                   "XMOVE muss zwischen −2147483647 und 2147483647 liegen."},
+        RefineCase{"ShiftNearTheLargestDouble",
+                   {"100", "100", "0", "0", "1e308"},
+                   "YMOVE muss zwischen −2147483647 und 2147483647 liegen."},
+        RefineCase{"ShiftNearTheSmallestDouble",
+                   {"100", "100", "0", "-1e308", "0"},
+                   "XMOVE muss zwischen −2147483647 und 2147483647 liegen."},
+        RefineCase{"ShiftJustBeyond",
+                   {"100", "100", "0", "0", "-2147483648"},
+                   "YMOVE muss zwischen −2147483647 und 2147483647 liegen."},
+        RefineCase{"ShiftInfinite",
+                   {"100", "100", "0", "inf", "0"},
+                   "XMOVE „inf“ ist keine Zahl. XMOVE muss zwischen −2147483647 und 2147483647 "
+                   "liegen."},
+        RefineCase{"ShiftNaN",
+                   {"100", "100", "0", "0", "nan"},
+                   "YMOVE „nan“ ist keine Zahl. YMOVE muss zwischen −2147483647"},
+        RefineCase{"AngleBeyond64Bits",
+                   {"100", "100", "1e19", "0", "0"},
+                   "WINKEL muss zwischen −1000000 und 1000000 liegen."},
+        RefineCase{"AngleNearTheSmallestDouble",
+                   {"100", "100", "-1e308", "0", "0"},
+                   "WINKEL muss zwischen −1000000 und 1000000 liegen."},
+        RefineCase{"AngleJustBeyond",
+                   {"100", "100", "1000000,01", "0", "0"},
+                   "WINKEL muss zwischen −1000000 und 1000000 liegen."},
+        RefineCase{"AngleMinusInfinity",
+                   {"100", "100", "-inf", "0", "0"},
+                   "WINKEL „-inf“ ist keine Zahl. WINKEL muss zwischen −1000000 und 1000000"},
+        RefineCase{"ZoomNearTheLargestDouble",
+                   {"1e308", "100", "0", "0", "0"},
+                   "ZOOMED2 muss zwischen 1 und 30000 liegen."},
+        RefineCase{"CompressionNearTheSmallestDouble",
+                   {"100", "-1e308", "0", "0", "0"},
+                   "STAUCHY muss zwischen 1 und 30000 liegen."},
+        RefineCase{"LargestShifts",
+                   {"100", "100", "0", "2147483647", "-2147483647"},
+                   nullptr,
+                   {100, 100, 0, 2147483647, -2147483647}},
+        RefineCase{"ShiftsRoundAsTheFieldsDo",
+                   {"100", "100", "0", "2147483646.5", "-2147483646,5"},
+                   nullptr,
+                   {100, 100, 0, 2147483646, -2147483646}},
+        RefineCase{"EdgesOfTheRanges",
+                   {"30000", "1", "1000000", "0", "0"},
+                   nullptr,
+                   {30000, 1, 1000000, 0, 0}},
+        RefineCase{"AngleKeepsTwoDecimalsAtItsEdge",
+                   {"1", "30000", "-999999,99", "0", "0"},
+                   nullptr,
+                   {1, 30000, -999999.99L, 0, 0}}),
+    [](const ::testing::TestParamInfo<RefineCase> &info) { return std::string(info.param.name); });
+
 TEST(CommandLine, VersionPrintsOneLineOnly)
 {
     EXPECT_EQ(CommandLine::parse({"motivo", "--version"}).text, kVersionLine);

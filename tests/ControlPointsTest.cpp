@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -321,22 +322,64 @@ TEST(ControlPointCsv, PairsComeBackExactly)
     EXPECT_TRUE(parseCsv("x1,y1,x2,y2,pruefpunkt\n").value().empty());
 }
 
+// `text` as UTF-16 with its byte order mark, as spreadsheets save "Unicode text".
+QByteArray utf16(const QString &text, QSysInfo::Endian order)
+{
+    const bool big = order == QSysInfo::BigEndian;
+    QByteArray bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+    }
+    return bytes;
+}
+
 TEST(ControlPointCsv, ReadsWhatSpreadsheetsWrite)
 {
+    const Pair one{{1.5, 2}, {3, 4}, true};
+    const QByteArray semicolons = "\"x1\";\"y1\";\"x2\";\"y2\";\"pruefpunkt\"\r\n"
+                                  "\"1,5\";\"2\";3;\"4\";\"ja\"\r\n"
+                                  "\"-0,25\";1E+3;\"1e-400\";0;\"\"\r\n";
+    const std::vector<Pair> semicolonPairs = {one, {{-0.25, 1000}, {0, 0}, false}};
     const struct {
         const char *name;
         QByteArray text;
+        std::vector<Pair> pairs;
     } cases[] = {
-        {"byte order mark and CRLF", "\xEF\xBB\xBFx1,y1,x2,y2,pruefpunkt\r\n1.5,2,3,4,1\r\n"},
-        {"semicolons and decimal commas", "x1;y1;x2;y2;pruefpunkt\n1,5;2;3;4;ja\n"},
-        {"spaces and capitals", "X1, Y1, X2, Y2, Pruefpunkt\n +1.5 , 2 ,3, 4e0,1\n\n\n"},
+        {"byte order mark and CRLF",
+         "\xEF\xBB\xBFx1,y1,x2,y2,pruefpunkt\r\n1.5,2,3,4,1\r\n",
+         {one}},
+        {"semicolons and decimal commas", "x1;y1;x2;y2;pruefpunkt\n1,5;2;3;4;ja\n", {one}},
+        {"spaces and capitals", "X1, Y1, X2, Y2, Pruefpunkt\n +1.5 , 2 ,3, 4e0,1\n\n\n", {one}},
+        {"quoted fields, semicolons", semicolons, semicolonPairs},
+        {"quoted points, commas",
+         "x1,\"y1\",x2,y2,pruefpunkt\n\"1.5\",\"2\",\"3\",4,\"1\"\n",
+         {one}},
+        {"blanks around quotes", "x1;y1;x2;y2;pruefpunkt\n \"1,5\" ;\t\"2\";3;4; \"1\" \n", {one}},
+        {"CR only", "x1,y1,x2,y2,pruefpunkt\r1.5,2,3,4,1\r\r7,8,9,10,0", {one, {{7, 8}, {9, 10}}}},
+        {"mixed line ends",
+         "x1,y1,x2,y2,pruefpunkt\n\r1.5,2,3,4,1\r\n7,8,9,10,0\r",
+         {one, {{7, 8}, {9, 10}}}},
+        {"UTF-8 byte order mark, quoted header",
+         "\xEF\xBB\xBF\"x1\",\"y1\",x2,y2,pruefpunkt\n"
+         "1.5,2,3,4,1",
+         {one}},
+        {"UTF-16 LE", utf16(QString::fromUtf8(semicolons), QSysInfo::LittleEndian), semicolonPairs},
+        {"UTF-16 BE", utf16(QString::fromUtf8(semicolons), QSysInfo::BigEndian), semicolonPairs},
+        {"too small for a double: zero",
+         "x1,y1,x2,y2,pruefpunkt\n-1e-400,0." + QByteArray(400, '0') +
+             "1,0.0001e-320,1E-99999999999999999999999,0\n",
+         {{{0, 0}, {0, 0}}}},
+        {"smallest doubles kept",
+         "x1,y1,x2,y2,pruefpunkt\n4.9e-324,-2.2250738585072014e-308,3,4,1\n",
+         {{{4.9e-324, -2.2250738585072014e-308}, {3, 4}, true}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Result<std::vector<Pair>> pairs = parseCsv(c.text);
         ASSERT_TRUE(pairs) << pairs.error().toStdString();
-        ASSERT_EQ(pairs->size(), 1u);
-        EXPECT_EQ(pairs->front(), (Pair{{1.5, 2}, {3, 4}, true}));
+        EXPECT_EQ(pairs.value(), c.pairs);
     }
 }
 
@@ -371,6 +414,43 @@ TEST(ControlPointCsv, DamagedFilesAreRefusedWithWhereAndWhy)
         {"control characters", header + QByteArray("1,2\0,3,4,0\n", 11),
          "Zeile 2, Spalte y1: „2?“"},
         {"long field", header + QByteArray(5000, '7') + "x,2,3,4,0\n", "Zeile 2, Spalte x1: „777"},
+        {"unclosed quote", header + "1,\"2,3,4,0\n",
+         "Zeile 2: Ein Anführungszeichen wird in dieser Zeile nicht geschlossen."},
+        {"quote closed on the next line", header + "1,\"2\n\",3,4,0\n",
+         "Zeile 2: Ein Anführungszeichen wird"},
+        {"unclosed quote in the header", "\"x1,y1,x2,y2,pruefpunkt\n",
+         "Zeile 1: Ein Anführungszeichen wird"},
+        {"doubled quote keeps the separator quoted",
+         "x1;y1;x2;y2;pruefpunkt\n\"1\"\";5\";2;3;4;0\n",
+         "Zeile 2, Spalte x1: „1\";5“ ist keine Zahl."},
+        {"quoted decimal comma in a comma file", header + "\"1,5\",2,3,4,0\n",
+         "Zeile 2, Spalte x1: „1,5“ ist keine Zahl."},
+        {"decimal comma quoted as written", "x1;y1;x2;y2;pruefpunkt\n1;2,5 px;3;4;0\n",
+         "Zeile 2, Spalte y1: „2,5 px“ ist keine Zahl."},
+        {"text after a closing quote", header + "1,\"2\"x,3,4,0\n",
+         "Zeile 2, Spalte y1: „2x“ ist keine Zahl."},
+        {"quoted overflow", "x1;y1;x2;y2;pruefpunkt\n1;\"-1e400\";3;4;0\n",
+         "Zeile 2, Spalte y1: „-1e400“ ist keine Koordinate"},
+        {"overflow without exponent", header + "1," + QByteArray(400, '9') + ".5,3,4,0\n",
+         "Zeile 2, Spalte y1: „" + QString(24, '9') + "…“ ist keine Koordinate"},
+        {"line numbers with CR only", "x1,y1,x2,y2,pruefpunkt\r1,2,3,4,0\r\r1,2,x,4,0\r",
+         "Zeile 4, Spalte x2: „x“ ist keine Zahl."},
+        {"line numbers with mixed ends", "x1,y1,x2,y2,pruefpunkt\r\n\n\n\r1,2,3,4,0\n\r\nx",
+         "Zeile 7: 5 Werte erwartet"},
+        {"unclosed quote after CR-only lines", "x1,y1,x2,y2,pruefpunkt\r\r1,2,\"3,4,0\r",
+         "Zeile 3: Ein Anführungszeichen wird"},
+        {"UTF-16 cut inside a character",
+         utf16(QString::fromUtf8(header + "1,2,3,4,0\n"), QSysInfo::LittleEndian) + 'x',
+         "Die Datei ist als UTF-16 gekennzeichnet, endet aber mitten in einem Zeichen"},
+        {"UTF-16 text quoted as read",
+         utf16(QString::fromUtf8(header + "1,2,3,4,0\nä,2,3,4,0\n"), QSysInfo::BigEndian),
+         "Zeile 3, Spalte x1: „ä“ ist keine Zahl."},
+        {"UTF-16 with one pair too many",
+         utf16(QString::fromUtf8(manyLines), QSysInfo::LittleEndian),
+         "Die Datei enthält mehr als 10000 Paare"},
+        {"UTF-16 with millions of lines",
+         utf16(QString::fromUtf8(header + QByteArray(3000000, '\r')), QSysInfo::BigEndian),
+         "Die Datei enthält mehr als 10000 Paare"},
         {"one pair too many", manyLines, "Die Datei enthält mehr als 10000 Paare"},
         {"millions of lines", header + QByteArray(3000000, '\n') + "1,2,3,4,0\n",
          "Die Datei enthält mehr als 10000 Paare"},
@@ -424,6 +504,30 @@ TEST(ControlPointCsv, FileFailuresNameTheFileAndChangeNothing)
     // A good save replaces the old file whole.
     ASSERT_TRUE(saveCsv(bad, {{{1, 2}, {3, 4}}}));
     EXPECT_EQ(loadCsv(bad).value().size(), 1u);
+}
+
+// The same pairs take twice the bytes in UTF-16: a file that loads as UTF-8 loads as UTF-16.
+TEST(ControlPointCsv, Utf16FilesMayTakeTwiceTheBytes)
+{
+    std::vector<Pair> pairs;
+    for (int i = 0; i < kMaxPairs; ++i)
+        pairs.push_back({{i + 0.5, -double(i)}, {1e7 - i, i / 4.0}, i % 2 == 1});
+    // Long lines, as a spreadsheet pads them: about 1.8 MB as UTF-8.
+    QByteArray text = toCsv(pairs);
+    text.replace("\n", QByteArray(150, ' ') + "\r\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unicode.csv"));
+    for (const QSysInfo::Endian order : {QSysInfo::LittleEndian, QSysInfo::BigEndian}) {
+        SCOPED_TRACE(order == QSysInfo::LittleEndian ? "LE" : "BE");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(utf16(QString::fromUtf8(text), order)), 2 * text.size() + 2);
+        }
+        const Result<std::vector<Pair>> loaded = loadCsv(path);
+        ASSERT_TRUE(loaded) << loaded.error().toStdString();
+        EXPECT_EQ(loaded.value(), pairs);
+    }
 }
 
 } // namespace
