@@ -31,8 +31,7 @@ const OptionText kWithCompression{{QStringLiteral("mit-stauchung")},
                                   QStringLiteral("Mit --align: mit Drehung und Stauchung Y.")};
 
 const OptionText kModel{{QStringLiteral("modell")},
-                        QStringLiteral("Mit --align: das Modell, rotation, stauchung, beide oder "
-                                       "auto (das am besten passende).")};
+                        QStringLiteral("Mit --align: rotation, stauchung, beide oder auto.")};
 
 const OptionText kRefine{
     {QStringLiteral("refine")},
@@ -97,10 +96,11 @@ QString helpText(const QString &program)
                 "den mittleren Fehler rms und den größten largest über die Überlappung, wie die\n"
                 "gemessenen Paare ihn zeigen, die Zahl der Paare pairs, den Anteil der\n"
                 "Überlappung, den sie abdecken, coverage, den mittleren Fehler jedes Modells\n"
-                "models, das Modell model und Warnungen warnings. Ende mit 0 bei Erfolg (auch\n"
-                "mit Warnungen), mit 1, wenn sich die Bilder nicht ausrichten lassen oder ein\n"
-                "anderes Modell passt (mit dem Grund), und mit 2 bei einem falschen Aufruf oder\n"
-                "einem Bild, das sich nicht laden lässt.\n"
+                "models, das Modell model und Warnungen warnings. Ohne Angabe gilt das Modell\n"
+                "mit Rotation; --modell auto wählt das, das die Paare am besten erklärt. Ende\n"
+                "mit 0 bei Erfolg (auch mit Warnungen), mit 1, wenn sich die Bilder nicht\n"
+                "ausrichten lassen oder nur ein anderes Modell passt (mit dem Grund), und mit 2\n"
+                "bei einem falschen Aufruf oder einem Bild, das sich nicht laden lässt.\n"
                 "\n"
                 "Feinabgleich ohne Fenster:\n"
                 "  %1 --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE\n"

@@ -132,7 +132,31 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Exit,
              {},
              0,
-             "--align [--ohne-rotation | --mit-stauchung] BILD1 BILD2"},
+             "--align [--ohne-rotation | --mit-stauchung | --modell MODELL] BILD1 BILD2"},
+        Case{"ModelWithoutName",
+             {"motivo", "--align", "a.png", "b.png", "--modell"},
+             Outcome::Exit,
+             {},
+             2,
+             "--modell braucht einen Namen: rotation, stauchung, beide oder auto."},
+        Case{"UnknownModel",
+             {"motivo", "--align", "--modell", "schief", "a.png", "b.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "Unbekanntes Modell „schief“: erlaubt sind rotation, stauchung, beide und auto."},
+        Case{"ModelNamedTwice",
+             {"motivo", "--align", "--modell=auto", "--ohne-rotation", "a.png", "b.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "schließen einander aus"},
+        Case{"ModelByNameWithoutAlign",
+             {"motivo", "--modell", "auto", "a.png", "b.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "gelten nur zusammen mit --align"},
         Case{"RefineWithTooFewValues",
              {"motivo", "--refine", "a.png", "b.png", "110", "100", "0"},
              Outcome::Exit,
@@ -171,6 +195,7 @@ struct AlignCase {
     QStringList arguments;
     QStringList files;
     ControlPoints::Model model;
+    bool chooseModel = false;
 };
 
 void PrintTo(const AlignCase &c, std::ostream *os)
@@ -187,6 +212,7 @@ TEST_P(ReadingAlign, GivesThePicturesAndTheModel)
     ASSERT_EQ(o.action, Outcome::Align) << o.text.toStdString();
     EXPECT_EQ(o.files, c.files);
     EXPECT_EQ(o.model, c.model);
+    EXPECT_EQ(o.chooseModel, c.chooseModel);
 }
 
 using ControlPoints::Model;
@@ -203,7 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AlignCase{"RotationAndCompression",
                                 {"motivo", "--align", "--mit-stauchung", "--", "-a.jpg", "b.jpg"},
                                 {"-a.jpg", "b.jpg"},
-                                Model::RotationCompression}),
+                                Model::RotationCompression},
+                      AlignCase{"ModelByName",
+                                {"motivo", "--align", "--modell", "Stauchung", "a.jpg", "b.jpg"},
+                                {"a.jpg", "b.jpg"},
+                                Model::Compression},
+                      AlignCase{"BothByName",
+                                {"motivo", "--align", "--modell=beide", "a.jpg", "b.jpg"},
+                                {"a.jpg", "b.jpg"},
+                                Model::RotationCompression},
+                      AlignCase{"ModelChosenByTheFit",
+                                {"motivo", "--align", "a.jpg", "b.jpg", "--modell", "auto"},
+                                {"a.jpg", "b.jpg"},
+                                Model::Rotation,
+                                true}),
     [](const ::testing::TestParamInfo<AlignCase> &info) { return std::string(info.param.name); });
 
 // Negative shifts and angles are values, not options; a decimal comma reads too; the values
@@ -331,7 +370,8 @@ TEST(CommandLine, HelpDescribesTheProgramItsOptionsAndArguments)
           "  BILD1          Bild 1, die Grundlage.",
           "  --align        Richtet Bild 2 ohne Fenster auf Bild 1 aus (siehe unten).",
           "  --ohne-rotation", "                 Mit --align: ohne Drehung, mit Stauchung Y.",
-          "  motivo --align [--ohne-rotation | --mit-stauchung] BILD1 BILD2",
+          "  motivo --align [--ohne-rotation | --mit-stauchung | --modell MODELL] BILD1 BILD2",
+          "  --modell       Mit --align: rotation, stauchung, beide oder auto.",
           "  --refine       Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).",
           "  motivo --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
