@@ -231,6 +231,61 @@ std::optional<OverlapError> overlapError(const std::vector<Pair> &pairs, const V
     return e;
 }
 
+Result<Fit> fitOverOverlap(const std::vector<Pair> &pairs, Model model, const Sizes &sizes,
+                           const Rules &rules)
+{
+    Result<Fit> first = fit(pairs, model, sizes.width2, sizes.height2, rules);
+    const std::optional<Misalignment::Map> truth = affineOf(fittedPairs(pairs));
+    if (!first || !truth)
+        return first;
+    const Misalignment::Map back = Misalignment::inverted(*truth);
+    Values values = first->values;
+    // The overlap follows the values; twice settles it.
+    for (int round = 0; round < 2; ++round) {
+        const Polygon overlap = overlapPolygon(values, sizes);
+        if (overlap.size() < 3)
+            break;
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        for (const PointF &p : overlap) {
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+        std::vector<Pair> grid;
+        for (int j = 0; j <= 4; ++j) {
+            for (int i = 0; i <= 4; ++i) {
+                const PointF p1{left + (right - left) * i / 4, top + (bottom - top) * j / 4};
+                grid.push_back({p1, back(p1)});
+            }
+        }
+        const Result<Fit> over = fit(grid, model, sizes.width2, sizes.height2, rules);
+        if (!over)
+            break;
+        values = over->values;
+    }
+    // The error shown stays that of the pairs, now at the values found.
+    Result<Fit> result = std::move(first);
+    Fit &f = result.value();
+    f.values = values;
+    double sum = 0, checkSum = 0, meanSum = 0;
+    f.largest = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const PointF l = landing(values, pairs[i].p2, sizes.width2, sizes.height2);
+        const double r = std::hypot(pairs[i].p1.x - l.x, pairs[i].p1.y - l.y);
+        f.residuals[i] = r;
+        if (pairs[i].checkPoint) {
+            checkSum += r * r;
+        } else {
+            sum += r * r;
+            meanSum += r;
+            f.largest = std::max(f.largest, r);
+        }
+    }
+    f.rms = std::sqrt(sum / f.fitted);
+    f.mean = meanSum / f.fitted;
+    f.checkRms = f.checks ? std::sqrt(checkSum / f.checks) : 0;
+    return result;
+}
+
 Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &sizes,
                   const Rules &rules, double explained)
 {
@@ -260,6 +315,10 @@ Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &siz
     }
     if (own) {
         a.coverage = coverage(pairs, own->values, sizes);
+        if (!a.better && own->rms >= kPoorFit)
+            a.warnings << QStringLiteral("Kein Modell legt Bild 2 überall genau auf Bild 1: Die "
+                                         "Paare liegen im Mittel %1 px daneben.")
+                              .arg(pixels(own->rms));
         if (own->fitted >= 3 && a.coverage.onALine)
             a.warnings << QStringLiteral("Die Paare liegen fast auf einer Linie: Die Ausrichtung "
                                          "gilt nur entlang dieser Linie.");

@@ -40,9 +40,19 @@ struct OverlapError {
 std::optional<OverlapError> overlapError(const std::vector<Pair> &pairs, const Values &values,
                                          const Sizes &sizes);
 
+// The fit of `model` that leaves picture 2 least off over the whole overlap, as far as the
+// pairs tell (the affine map that fits them stands for where picture 2 lies, taken on a
+// 5 × 5 grid over the overlap); what a fine alignment from the pairs' fit settles on. Where
+// the model fits, the pairs' own fit; where it does not, a better one for the whole
+// picture than a fit that favours the places the pairs happen to be.
+Result<Fit> fitOverOverlap(const std::vector<Pair> &pairs, Model model, const Sizes &sizes,
+                           const Rules &rules = mainWindowRules());
+
 // Below this share of the overlap, or with the pairs nearly on a line, the fit holds only
 // where the pairs are.
 inline constexpr double kLeastCoverage = 0.25;
+// A fit whose pairs lie this far off on average, in pixels, holds nowhere exactly.
+inline constexpr double kPoorFit = 1.5;
 // A search whose overlay explains less than this share of the places with structure.
 inline constexpr double kLeastExplained = 0.7;
 

@@ -104,15 +104,22 @@ Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model mo
     if (chooseModel && a.better)
         a = ControlPoints::assess(found.pairs, *a.better, sizes, ControlPoints::mainWindowRules(),
                                   found.explained);
-    const Result<ControlPoints::Fit> &fit = a.fit();
-    if (!fit)
-        return Failure{fit.error()};
+    if (!a.fit())
+        return Failure{a.fit().error()};
     if (a.better && a.betterFitsWell) {
-        return Failure{Reasons::wrongModel(a.chosen, fit->rms, *a.better,
+        return Failure{Reasons::wrongModel(a.chosen, a.fit()->rms, *a.better,
                                            a.fitOf(*a.better)->rms) +
                        QStringLiteral(" Mit --modell %1 oder --modell auto passt es.")
                            .arg(ControlPoints::commandName(*a.better))};
     }
+    // Where the model holds nowhere exactly, the values that leave picture 2 least off over
+    // the whole overlap, as the fine alignment would leave them.
+    const Result<ControlPoints::Fit> fit =
+        a.fit()->rms < ControlPoints::kPoorFit
+            ? a.fit()
+            : ControlPoints::fitOverOverlap(found.pairs, a.chosen, sizes);
+    if (!fit)
+        return Failure{fit.error()};
     Report r;
     r.values = fit->values;
     r.model = a.chosen;

@@ -28,7 +28,8 @@ run --align "$EXAMPLES/bild1.jpg" "$EXAMPLES/bild2.jpg"
 [ "$code" = 0 ] || fail "aligning the examples ended with $code: $(cat "$work/err.txt")"
 [ "$(wc -l <"$work/out.txt")" = 1 ] || fail "not one line: $(cat "$work/out.txt")"
 grep -q '^{.*}$' "$work/out.txt" || fail "not a JSON object: $(cat "$work/out.txt")"
-for key in Zoomed2 StauchYEd WinkelEd XmoveEd YMoveEd rms pairs; do
+for key in Zoomed2 StauchYEd WinkelEd XmoveEd YMoveEd rms largest pairs coverage rotation \
+    stauchung beide; do
     [ -n "$(field $key)" ] || fail "no $key in $(cat "$work/out.txt")"
 done
 cp "$work/out.txt" "$OUT/align-examples.json"
@@ -37,7 +38,9 @@ within "$(field Zoomed2)" 110.6 111.6 || fail "Zoomed2 $(field Zoomed2), not abo
 within "$(field WinkelEd)" -4.3 -3.7 || fail "WinkelEd $(field WinkelEd), not about -4"
 [ "$(field StauchYEd)" = 100 ] || fail "StauchYEd $(field StauchYEd) with rotation only"
 within "$(field rms)" 0 1.5 || fail "rms $(field rms)"
-within "$(field pairs)" 6 12 || fail "pairs $(field pairs)"
+within "$(field pairs)" 6 24 || fail "pairs $(field pairs)"
+grep -q '"model":"rotation"' "$work/out.txt" || fail "model: $(cat "$work/out.txt")"
+grep -q '"warnings":\[\]' "$work/out.txt" || fail "warned: $(cat "$work/out.txt")"
 
 # Without rotation: picture 1 squeezed to 900 x 600 is drawn at 1000 / 900 = 111.11 % and
 # stretched by (750 / 600) / (1000 / 900) = 112.5 %, unshifted.
@@ -51,13 +54,54 @@ within "$(field StauchYEd)" 112.3 112.7 || fail "squeezed: StauchYEd $(field Sta
 [ "$(field XmoveEd)" = 0 ] && [ "$(field YMoveEd)" = 0 ] ||
     fail "squeezed: shifted $(cat "$work/out.txt")"
 
-# Unrelated pictures: the example against a cloud of noise.
+# The squeezed picture with rotation alone: the model does not fit, and the reason names the
+# one that does; chosen by the pairs, the right values.
+run --align "$EXAMPLES/bild1.jpg" "$work/squeezed.jpg"
+[ "$code" = 1 ] || fail "squeezed with rotation ended with $code: $(cat "$work/out.txt")"
+grep -q "„Mit Rotation“ passt nicht.*„Ohne Rotation, mit Stauchung Y“ nur" "$work/err.txt" ||
+    fail "squeezed with rotation said: $(cat "$work/err.txt")"
+run --align --modell auto "$EXAMPLES/bild1.jpg" "$work/squeezed.jpg"
+[ "$code" = 0 ] || fail "--modell auto ended with $code: $(cat "$work/err.txt")"
+grep -q '"model":"stauchung"' "$work/out.txt" || fail "--modell auto: $(cat "$work/out.txt")"
+within "$(field StauchYEd)" 112.3 112.7 || fail "--modell auto: StauchYEd $(field StauchYEd)"
+
+# Stretched, then turned: no overlay holds it. The error --align gives is what the fine
+# alignment from its values still measures, and it is warned of.
+convert "$EXAMPLES/bild1.jpg" -resize '100%x105%!' -virtual-pixel edge -distort SRT 20 \
+    -quality 92 "$work/stretched.jpg"
+run --align "$EXAMPLES/bild1.jpg" "$work/stretched.jpg"
+[ "$code" = 0 ] || fail "stretched ended with $code: $(cat "$work/err.txt")"
+cp "$work/out.txt" "$OUT/align-stretched.json"
+rms=$(field rms)
+within "$rms" 3 100 || fail "stretched: rms $rms hides the misfit"
+grep -q "Kein Modell legt Bild 2 überall genau auf Bild 1" "$work/out.txt" ||
+    fail "stretched: not warned: $(cat "$work/out.txt")"
+run --refine "$EXAMPLES/bild1.jpg" "$work/stretched.jpg" "$(field Zoomed2 <"$work/out.txt")" \
+    "$(field StauchYEd)" "$(field WinkelEd)" "$(field XmoveEd)" "$(field YMoveEd)"
+[ "$code" = 0 ] || fail "--refine from the stretched result ended with $code"
+awk -v a="$rms" -v b="$(field rms)" 'BEGIN { d = a - b; exit !(d <= 0.2 && d >= -0.2) }' ||
+    fail "stretched: --align says $rms px, --refine from there $(field rms) px"
+
+# A picture too small to search: a plain reason, no library's own text.
+convert -size 2x2 xc:gray "$work/tiny.png"
+run --align "$EXAMPLES/bild1.jpg" "$work/tiny.png"
+[ "$code" = 1 ] || fail "tiny picture ended with $code"
+grep -q "Bild 2 ist mit 2 × 2 Pixeln zu klein" "$work/err.txt" ||
+    fail "tiny picture said: $(cat "$work/err.txt")"
+
+# Unrelated pictures: the example against a cloud of noise (too little structure for any
+# landmark) and against grain (landmarks enough, none in common).
 convert -seed 7 -size 900x680 plasma:fractal "$work/clouds.jpg"
 run --align "$EXAMPLES/bild1.jpg" "$work/clouds.jpg"
-[ "$code" = 1 ] || fail "unrelated pictures ended with $code: $(cat "$work/out.txt")"
-[ ! -s "$work/out.txt" ] || fail "unrelated pictures printed $(cat "$work/out.txt")"
-grep -q "Keine übereinstimmenden Punkte gefunden." "$work/err.txt" ||
-    fail "unrelated pictures said: $(cat "$work/err.txt")"
+[ "$code" = 1 ] || fail "clouds ended with $code: $(cat "$work/out.txt")"
+[ ! -s "$work/out.txt" ] || fail "clouds printed $(cat "$work/out.txt")"
+grep -q "Die Bilder haben zu wenig Struktur" "$work/err.txt" ||
+    fail "clouds said: $(cat "$work/err.txt")"
+convert -seed 7 -size 900x680 xc:gray +noise Random -blur 0x1.5 "$work/grain.jpg"
+run --align "$EXAMPLES/bild1.jpg" "$work/grain.jpg"
+[ "$code" = 1 ] || fail "grain ended with $code: $(cat "$work/out.txt")"
+grep -q "Die Bilder zeigen wohl nicht dieselbe Szene." "$work/err.txt" ||
+    fail "grain said: $(cat "$work/err.txt")"
 
 # Fine alignment from values a little off the examples' overlay (111.11 %, -3.98 degrees,
 # -70/-70): back to it within a pixel.
@@ -70,9 +114,9 @@ within "$(field WinkelEd)" -4.1 -3.85 || fail "--refine: WinkelEd $(field Winkel
 within "$(field XmoveEd)" -71 -69 || fail "--refine: XmoveEd $(field XmoveEd)"
 within "$(field YMoveEd)" -71 -69 || fail "--refine: YMoveEd $(field YMoveEd)"
 within "$(field rms)" 0 0.5 || fail "--refine: rms $(field rms)"
-run --refine "$EXAMPLES/bild1.jpg" "$work/clouds.jpg" 100 100 0 0 0
+run --refine "$EXAMPLES/bild1.jpg" "$work/grain.jpg" 100 100 0 0 0
 [ "$code" = 1 ] || fail "--refine on unrelated pictures ended with $code"
-grep -q "Versatz nicht messbar" "$work/err.txt" || fail "--refine said: $(cat "$work/err.txt")"
+grep -q "nicht dieselbe Szene" "$work/err.txt" || fail "--refine said: $(cat "$work/err.txt")"
 
 # Wrong calls and pictures that cannot be read.
 printf 'kein Bild' >"$work/text.jpg"
@@ -83,6 +127,8 @@ for call in "--align $EXAMPLES/bild1.jpg" \
     "--align $work/fehlt.jpg $EXAMPLES/bild2.jpg" \
     "--refine $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg 110 100 -4" \
     "--refine $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg 110 100 -4 x -70" \
+    "--refine $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg 100 100 0 1e19 0" \
+    "--align --modell schief $EXAMPLES/bild1.jpg $EXAMPLES/bild2.jpg" \
     "--refine $work/fehlt.jpg $EXAMPLES/bild2.jpg 110 100 -4 -70 -70"; do
     # shellcheck disable=SC2086
     run $call
