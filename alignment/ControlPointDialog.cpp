@@ -6,6 +6,7 @@
 #include "PointPane.h"
 #include "PointSearch.h"
 #include "RasterOp.h"
+#include "Reasons.h"
 #include "RowConvert.h"
 
 #include <QButtonGroup>
@@ -106,6 +107,7 @@ void ControlPointDialog::createControls()
         "zoomt, die rechte oder mittlere Maustaste verschiebt die Ansicht."));
     auto *panes = new QSplitter(Qt::Horizontal, this);
     panes->setObjectName(QStringLiteral("PaneSplitter"));
+    panes->setChildrenCollapsible(false);
     panes->addWidget(Pane1);
     panes->addWidget(Pane2);
 
@@ -121,7 +123,8 @@ void ControlPointDialog::createControls()
     PaarTabelle->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     PaarTabelle->setToolTip(QStringLiteral(
         "Die Paare mit ihrem Fehler in Pixeln von Bild 1. Prüfpunkte zählen nicht zur Anpassung; "
-        "rot: Fehler mehr als dreimal so groß wie der mittlere. Entf löscht das gewählte Paar."));
+        "rot: Fehler über 1 px und mehr als dreimal so groß wie der mittlere (Median). Entf "
+        "löscht das gewählte Paar."));
 
     RotationRadio = new QRadioButton(QStringLiteral("Mit Rotation"), this);
     RotationRadio->setObjectName(QStringLiteral("RotationRadio"));
@@ -169,25 +172,34 @@ void ControlPointDialog::createControls()
                        QStringLiteral("Das Fenster schließen und die Werte von Bild 2 so "
                                       "zurücksetzen, wie sie beim Öffnen waren."));
 
+    // The panes take the width and what the dialog grows by; the table and the choices
+    // below keep their height.
     auto *side = new QVBoxLayout;
-    side->addWidget(PaarTabelle, 1);
     for (QRadioButton *r : {RotationRadio, CompressionRadio, BothRadio})
         side->addWidget(r);
-    auto *files = new QHBoxLayout;
-    files->addWidget(SearchBtn);
-    files->addWidget(LoadBtn);
-    files->addWidget(SaveBtn);
-    side->addLayout(files);
-    auto *top = new QHBoxLayout;
-    top->addWidget(panes, 3);
-    top->addLayout(side, 2);
+    for (QPushButton *b : {SearchBtn, LoadBtn, SaveBtn})
+        side->addWidget(b);
+    side->addStretch(1);
+    auto *pairs = new QWidget(this);
+    pairs->setObjectName(QStringLiteral("PairArea"));
+    auto *pairsLayout = new QHBoxLayout(pairs);
+    pairsLayout->setContentsMargins({});
+    pairsLayout->addWidget(PaarTabelle, 1);
+    pairsLayout->addLayout(side);
+    auto *area = new QSplitter(Qt::Vertical, this);
+    area->setObjectName(QStringLiteral("AreaSplitter"));
+    area->setChildrenCollapsible(false);
+    area->addWidget(panes);
+    area->addWidget(pairs);
+    area->setStretchFactor(0, 1);
+    area->setStretchFactor(1, 0);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(SummaryLabel, 1);
     bottom->addWidget(CloseBtn);
     bottom->addWidget(CancelBtn);
     auto *all = new QVBoxLayout(this);
     all->addWidget(HintLabel);
-    all->addLayout(top, 1);
+    all->addWidget(area, 1);
     all->addLayout(bottom);
 
     const auto guard = [](auto f) { return [f](auto &&...args) { guarded([&] { f(args...); }); }; };
@@ -254,19 +266,45 @@ void ControlPointDialog::start()
         m_controls->snapshot();
         m_opening = m_controls->values();
         m_open = true;
-        m_image1 = imageOf(m_controls->picture1());
-        m_image2 = imageOf(m_controls->picture2());
-        const Picture *p2 = m_controls->picture2();
-        m_size2 = p2 ? QSize(p2->width(), p2->height()) : QSize();
         show();
-        Pane1->setImage(m_image1);
-        Pane2->setImage(m_image2);
+        takePicture(1);
+        takePicture(2);
         emit started();
         refresh();
     }
     show();
     raise();
     activateWindow();
+}
+
+void ControlPointDialog::takePicture(int picture)
+{
+    const Picture *p = picture == 1 ? m_controls->picture1() : m_controls->picture2();
+    QImage &image = picture == 1 ? m_image1 : m_image2;
+    image = imageOf(p);
+    (picture == 1 ? Pane1 : Pane2)->setImage(image);
+    if (picture == 2)
+        m_size2 = image.isNull() ? QSize() : QSize(p->width(), p->height());
+}
+
+void ControlPointDialog::pictureReplaced(int picture)
+{
+    if (!m_controls)
+        return;
+    stopSearch();
+    if (m_open) {
+        // What the dialog wrote was for the old pictures: Abbrechen puts back what the main
+        // window shows now.
+        m_controls->snapshot();
+        m_opening = m_controls->values();
+        takePicture(picture);
+    }
+    if (m_entries.empty()) {
+        refresh();
+        return;
+    }
+    m_selected = -1;
+    commit({});
 }
 
 void ControlPointDialog::accept()
@@ -393,8 +431,12 @@ std::vector<Pair> ControlPointDialog::completePairs() const
 void ControlPointDialog::refresh()
 {
     const std::vector<Pair> pairs = completePairs();
-    m_fit = ControlPoints::fit(pairs, model(), m_size2.width(), m_size2.height(),
-                               m_controls ? m_controls->rules() : ControlPoints::mainWindowRules());
+    // Without both pictures there is nothing to place: no values to write either.
+    m_fit = m_image1.isNull() || m_image2.isNull()
+                ? Result<ControlPoints::Fit>(Failure{Reasons::noPictures()})
+                : ControlPoints::fit(pairs, model(), m_size2.width(), m_size2.height(),
+                                     m_controls ? m_controls->rules()
+                                                : ControlPoints::mainWindowRules());
     if (m_controls && m_open)
         m_controls->apply(m_fit ? m_fit->values : m_opening);
     SummaryLabel->setText(ControlPoints::summary(m_fit));
@@ -444,8 +486,9 @@ void ControlPointDialog::fillTable()
             QTableWidgetItem *item = PaarTabelle->item(row, c);
             item->setBackground(outlier ? QColor(255, 200, 200) : QBrush());
             if (outlier)
-                item->setToolTip(QStringLiteral(
-                    "Fehler mehr als dreimal so groß wie der mittlere: Punkte prüfen."));
+                item->setToolTip(
+                    QStringLiteral("Fehler über 1 px und mehr als dreimal so groß wie der "
+                                   "mittlere (Median): Punkte prüfen."));
         }
     }
     if (m_selected >= 0 && m_selected < int(m_entries.size()))
@@ -502,8 +545,12 @@ void ControlPointDialog::save()
 
 void ControlPointDialog::search()
 {
-    if (searching() || m_image1.isNull() || m_image2.isNull())
+    if (searching())
         return;
+    if (m_image1.isNull() || m_image2.isNull()) {
+        showMessage(Reasons::noPictures(), MessageKind::Information);
+        return;
+    }
     // The work gets its own copies: the main window may load another picture meanwhile.
     // The images are shared, not copied, until the work makes its pictures from them.
     const quint64 generation = m_search.run(

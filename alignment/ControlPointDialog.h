@@ -50,6 +50,11 @@ public:
     }
     // Remembers the controls, shows the pictures and the dialog.
     void start();
+    // The main window holds another picture 1 or 2 (`picture`) now. The pairs belong to the
+    // old pictures: they go, in one step to undo, and a search for them is dropped. An open
+    // dialog shows the new picture and starts again from the controls as they are now;
+    // a closed one shows it when it opens.
+    void pictureReplaced(int picture);
 
     // The file to load from or save to; empty when the user cancelled. Tests replace it.
     std::function<QString(bool save)> chooseFile;
@@ -92,6 +97,8 @@ public slots:
 
 private:
     void createControls();
+    // Shows picture 1 or 2 as the controls hold it now.
+    void takePicture(int picture);
     void place(int picture, ControlPoints::PointF at);
     void move(int picture, int index, ControlPoints::PointF at, bool done);
     // Records the entries as one step and brings everything up to date.

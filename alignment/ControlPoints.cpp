@@ -26,9 +26,8 @@ constexpr Extended kPi = std::numbers::pi_v<Extended>;
 constexpr Extended kNoSpread = 1e-6;
 // Points of picture 2 whose narrower spread is below this share of the wider lie on a line.
 constexpr Extended kLineShare = 1e-9;
-// A pair stands out only when it is also this much, in pixels, above three times the
-// mean: with an exact fit, differences in the last digits are no outliers.
-constexpr double kOutlierSlack = 0.01;
+// An error stands out only above this many pixels, whatever the other pairs' errors.
+constexpr double kLeastOutlier = 1;
 // A CSV line holds five numbers; a file whose text is larger than kMaxPairs lines of this
 // length is refused before it is read.
 constexpr qint64 kMaxLineBytes = 200;
@@ -327,7 +326,8 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
         v = bestNearby(v, model, used, {picture2Width, picture2Height}, rules);
     }
 
-    double sum = 0, checkSum = 0, meanSum = 0;
+    double sum = 0, checkSum = 0;
+    std::vector<double> fittedErrors;
     const Placement placement(v, {picture2Width, picture2Height});
     for (const Pair &pair : pairs) {
         const PointF at = placement.land(pair.p2);
@@ -338,20 +338,34 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
             ++result.checks;
         } else {
             sum += r * r;
-            meanSum += r;
+            fittedErrors.push_back(r);
             result.largest = std::max(result.largest, r);
             ++result.fitted;
         }
     }
     result.rms = std::sqrt(sum / result.fitted);
-    result.mean = meanSum / result.fitted;
+    result.outlierLimit = outlierLimit(std::move(fittedErrors));
     result.checkRms = result.checks ? std::sqrt(checkSum / result.checks) : 0;
     return result;
 }
 
+double outlierLimit(std::vector<double> fittedErrors)
+{
+    double median = 0;
+    const std::size_t n = fittedErrors.size();
+    if (n > 0) {
+        const auto middle = fittedErrors.begin() + std::ptrdiff_t(n / 2);
+        std::nth_element(fittedErrors.begin(), middle, fittedErrors.end());
+        median = *middle;
+        if (n % 2 == 0)
+            median = (median + *std::max_element(fittedErrors.begin(), middle)) / 2;
+    }
+    return std::max(3 * median, kLeastOutlier);
+}
+
 bool isOutlier(double residual, const Fit &fit)
 {
-    return residual > 3 * fit.mean + kOutlierSlack;
+    return residual > fit.outlierLimit;
 }
 
 QString summary(const Result<Fit> &fit)

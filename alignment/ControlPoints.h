@@ -57,8 +57,8 @@ struct Fit {
     std::vector<double> residuals; // per pair, in pixels of picture 1, after the controls' rounding
     double rms = 0;                // mean error ("Mittlerer Fehler") over the fitted pairs
     double checkRms = 0;           // over the check points
-    double mean = 0; // the plain mean of the fitted pairs' errors, the measure of outliers
-    double largest = 0; // the largest error of the fitted pairs
+    double outlierLimit = 0;       // errors above it stand out: see outlierLimit()
+    double largest = 0;            // the largest error of the fitted pairs
     int fitted = 0, checks = 0;
 };
 
@@ -75,8 +75,11 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
 PointF landing(const Values &values, PointF p2, std::int32_t picture2Width,
                std::int32_t picture2Height);
 
-// Whether a pair's error stands out: more than three times the fitted pairs' plain mean
-// error (the root mean square would let one wild pair hide itself).
+// Where an error starts to stand out among the errors of the fitted pairs: three times
+// their median, which wild pairs cannot raise as they raise a mean, and at least 1 px, so
+// that a fit near exact marks no pair for a fraction of a pixel.
+double outlierLimit(std::vector<double> fittedErrors);
+// Whether a pair's error stands out: above the fit's outlierLimit.
 bool isOutlier(double residual, const Fit &fit);
 
 // The summary line under the table: "Mittlerer Fehler 0,42 px aus 5 Paaren · Prüfpunkte

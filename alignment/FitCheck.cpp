@@ -266,7 +266,8 @@ Result<Fit> fitOverOverlap(const std::vector<Pair> &pairs, Model model, const Si
     Result<Fit> result = std::move(first);
     Fit &f = result.value();
     f.values = values;
-    double sum = 0, checkSum = 0, meanSum = 0;
+    double sum = 0, checkSum = 0;
+    std::vector<double> fittedErrors;
     f.largest = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const PointF l = landing(values, pairs[i].p2, sizes.width2, sizes.height2);
@@ -276,13 +277,13 @@ Result<Fit> fitOverOverlap(const std::vector<Pair> &pairs, Model model, const Si
             checkSum += r * r;
         } else {
             sum += r * r;
-            meanSum += r;
+            fittedErrors.push_back(r);
             f.largest = std::max(f.largest, r);
         }
     }
     f.rms = std::sqrt(sum / f.fitted);
-    f.mean = meanSum / f.fitted;
     f.checkRms = f.checks ? std::sqrt(checkSum / f.checks) : 0;
+    f.outlierLimit = outlierLimit(std::move(fittedErrors));
     return result;
 }
 

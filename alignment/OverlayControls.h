@@ -19,7 +19,8 @@ public:
     // compression, shifts, angle), and puts them back as remembered.
     virtual void snapshot() = 0;
     virtual void restore() = 0;
-    // The pictures, borrowed: valid until the main window loads another one.
+    // The pictures, borrowed: valid until the main window loads another one, which it
+    // tells the dialog (ControlPointDialog::pictureReplaced). Null while there is none.
     virtual const Picture *picture1() const = 0;
     virtual const Picture *picture2() const = 0;
 };

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ PointPane::PointPane(QWidget *parent) : QWidget(parent)
 void PointPane::setImage(const QImage &image)
 {
     m_image = image;
-    m_fitted = false;
+    m_press.reset(); // a drag on the old picture ends with it
     fitToView();
     update();
 }
@@ -49,13 +50,18 @@ void PointPane::setMarkers(std::vector<Marker> markers)
 
 void PointPane::fitToView()
 {
+    m_whole = true;
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
     m_scale = std::min(double(width()) / m_image.width(), double(height()) / m_image.height());
     m_offset = {(width() - m_image.width() * m_scale) / 2,
                 (height() - m_image.height() * m_scale) / 2};
-    m_fitted = true;
     update();
+}
+
+QSize PointPane::sizeHint() const
+{
+    return {480, 360};
 }
 
 QPointF PointPane::toWidget(PointF p) const
@@ -199,6 +205,7 @@ void PointPane::wheelEvent(QWheelEvent *event)
     const QPointF at = centreOf(event->position());
     m_offset = at - (at - m_offset) * (scale / m_scale);
     m_scale = scale;
+    m_whole = false;
     m_pointer = at;
     update();
     event->accept();
@@ -219,11 +226,33 @@ int PointPane::markerAt(QPointF widget) const
     return found;
 }
 
+PointF PointPane::draggedTo(const Press &press, QPointF widget) const
+{
+    const QPointF by = (widget - press.at) / m_scale;
+    return {press.from.x + by.x(), press.from.y + by.y()};
+}
+
+bool PointPane::dragsFrom(const Press &press, QPointF widget)
+{
+    const QPointF d = widget - press.at;
+    return press.dragging || std::hypot(d.x(), d.y()) >= kDragStart;
+}
+
+void PointPane::place(QPointF widget)
+{
+    // A point off the picture would pair with nothing in the other one.
+    const PointF p = toPicture(widget);
+    if (p.x < 0 || p.y < 0 || p.x > m_image.width() || p.y > m_image.height())
+        return;
+    emit placed(p);
+}
+
 void PointPane::mousePressEvent(QMouseEvent *event)
 {
     const QPointF at = centreOf(event->position());
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
         m_panning = true;
+        m_whole = false;
         m_panFrom = at;
         m_offsetFrom = m_offset;
         setCursor(Qt::ClosedHandCursor);
@@ -232,17 +261,17 @@ void PointPane::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton || m_image.isNull())
         return;
+    // What the press does is known at the release, or once the pointer has moved far
+    // enough to drag: a click that lands beside a marker's centre must not move it.
+    m_press = Press{at, -1, {}, false};
     const int hit = markerAt(at);
-    if (hit >= 0) {
-        m_dragging = hit;
-        emit markerPressed(hit);
+    if (hit < 0)
         return;
-    }
-    // A point off the picture would pair with nothing in the other one.
-    const PointF p = toPicture(at);
-    if (p.x < 0 || p.y < 0 || p.x > m_image.width() || p.y > m_image.height())
-        return;
-    emit placed(p);
+    for (const Marker &m : m_markers)
+        if (m.index == hit)
+            m_press->from = m.at;
+    m_press->marker = hit;
+    emit markerPressed(hit);
 }
 
 void PointPane::mouseMoveEvent(QMouseEvent *event)
@@ -251,12 +280,15 @@ void PointPane::mouseMoveEvent(QMouseEvent *event)
     m_pointer = at;
     if (m_panning) {
         m_offset = m_offsetFrom + (at - m_panFrom);
-    } else if (m_dragging >= 0) {
-        const PointF p = toPicture(at);
-        for (Marker &m : m_markers)
-            if (m.index == m_dragging)
-                m.at = p;
-        emit markerMoved(m_dragging, p);
+    } else if (m_press) {
+        m_press->dragging = dragsFrom(*m_press, at);
+        if (m_press->dragging && m_press->marker >= 0) {
+            const PointF p = draggedTo(*m_press, at);
+            for (Marker &m : m_markers)
+                if (m.index == m_press->marker)
+                    m.at = p;
+            emit markerMoved(m_press->marker, p);
+        }
     }
     update();
 }
@@ -266,10 +298,15 @@ void PointPane::mouseReleaseEvent(QMouseEvent *event)
     if (m_panning && (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton)) {
         m_panning = false;
         setCursor(Qt::CrossCursor);
-    } else if (m_dragging >= 0 && event->button() == Qt::LeftButton) {
-        const int index = m_dragging;
-        m_dragging = -1;
-        emit markerDropped(index, toPicture(centreOf(event->position())));
+    } else if (m_press && event->button() == Qt::LeftButton) {
+        const Press press = *m_press;
+        m_press.reset();
+        const QPointF at = centreOf(event->position());
+        const bool dragged = dragsFrom(press, at);
+        if (press.marker >= 0 && dragged)
+            emit markerDropped(press.marker, draggedTo(press, at));
+        else if (press.marker < 0 && !dragged)
+            place(press.at);
     }
     update();
 }
@@ -280,8 +317,14 @@ void PointPane::leaveEvent(QEvent *)
     update();
 }
 
-void PointPane::resizeEvent(QResizeEvent *)
+void PointPane::resizeEvent(QResizeEvent *event)
 {
-    if (!m_fitted)
+    if (m_whole) {
         fitToView();
+        return;
+    }
+    // Zoomed by the user: the same scale, the point at the centre stays there.
+    const QSize by = event->size() - event->oldSize();
+    if (event->oldSize().isValid())
+        m_offset += QPointF(by.width(), by.height()) / 2;
 }

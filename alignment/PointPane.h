@@ -27,6 +27,9 @@ public:
     // How many times the loupe magnifies the view.
     static constexpr int kLoupeFactor = 8;
     static constexpr int kLoupeSide = 129;
+    // Widget pixels the pointer must move with the left button down to drag; less is a
+    // click, which never moves a marker.
+    static constexpr double kDragStart = 4;
 
     explicit PointPane(QWidget *parent = nullptr);
 
@@ -34,7 +37,11 @@ public:
     void setImage(const QImage &image);
     const QImage &image() const { return m_image; }
     void setMarkers(std::vector<Marker> markers);
+    // Shows the picture whole; so it stays as the pane is resized, until the user zooms or
+    // pans.
     void fitToView();
+
+    QSize sizeHint() const override;
 
     // Widget position (a widget pixel's centre at .5) and picture point, each way.
     QPointF toWidget(ControlPoints::PointF p) const;
@@ -45,11 +52,12 @@ public:
     QRect loupeRect() const;
 
 signals:
-    // A left click on the picture away from the markers.
+    // A left click on the picture away from the markers, where it was pressed.
     void placed(ControlPoints::PointF at);
     // A marker was pressed: its pair is selected.
     void markerPressed(int index);
-    // A marker follows the pointer, and where it was let go.
+    // A marker dragged by at least kDragStart follows the pointer's motion, and where it
+    // was let go.
     void markerMoved(int index, ControlPoints::PointF at);
     void markerDropped(int index, ControlPoints::PointF at);
 
@@ -63,6 +71,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The left button's press: where, on which marker (-1 on none) and where that marker
+    // was; and whether the pointer has since moved far enough to make it a drag.
+    struct Press {
+        QPointF at;
+        int marker = -1;
+        ControlPoints::PointF from;
+        bool dragging = false;
+    };
+
     // The picture drawn with `scale` widget pixels per picture pixel and its point (0, 0)'s
     // pixel corner at `offset`.
     void drawPicture(QPainter &painter, double scale, QPointF offset, const QRectF &area) const;
@@ -70,13 +87,20 @@ private:
     void drawLoupe(QPainter &painter) const;
     int markerAt(QPointF widget) const;
     ControlPoints::PointF toPicture(QPointF widget, double scale, QPointF offset) const;
+    // Where the pressed marker lies with the pointer at `widget`: moved as far as the
+    // pointer since the press, not centred on it.
+    ControlPoints::PointF draggedTo(const Press &press, QPointF widget) const;
+    // Whether the pointer at `widget` is far enough from the press for a drag.
+    static bool dragsFrom(const Press &press, QPointF widget);
+    // A click at `widget` away from the markers: a point, when it is on the picture.
+    void place(QPointF widget);
 
     QImage m_image;
     double m_scale = 1;
     QPointF m_offset;
-    bool m_fitted = false;
+    bool m_whole = true;
     std::vector<Marker> m_markers;
-    int m_dragging = -1;
+    std::optional<Press> m_press;
     bool m_panning = false;
     QPointF m_panFrom, m_offsetFrom;
     std::optional<QPointF> m_pointer;

@@ -345,10 +345,13 @@ void TMainForm::LadeBild(const QString &fname, Result<Picture> loaded)
 {
     if (!loadInto(di, fileName1, fname, std::move(loaded)))
         return;
-    // A new picture 1 is fitted into the view from its top-left corner: one change.
-    const OverlayState::Batch batch(*state);
-    state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
-    state->fit();
+    {
+        // A new picture 1 is fitted into the view from its top-left corner: one change.
+        const OverlayState::Batch batch(*state);
+        state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
+        state->fit();
+    }
+    pictureLoaded(1, fname);
 }
 
 void TMainForm::LadeBild2(const QString &fname)
@@ -358,8 +361,22 @@ void TMainForm::LadeBild2(const QString &fname)
 
 void TMainForm::LadeBild2(const QString &fname, Result<Picture> loaded)
 {
-    if (loadInto(di0, fileName2, fname, std::move(loaded)))
-        state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
+    if (!loadInto(di0, fileName2, fname, std::move(loaded)))
+        return;
+    state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
+    pictureLoaded(2, fname);
+}
+
+void TMainForm::pictureLoaded(int picture, const QString &fname)
+{
+    PictureSource &source = picture == 1 ? source1 : source2;
+    PictureSource loaded = PictureSource::of(fname);
+    if (loaded == source)
+        return;
+    source = std::move(loaded);
+    // After the window's state has the new picture, so that the dialog starts from it.
+    if (PasspunkteDialog)
+        PasspunkteDialog->pictureReplaced(picture);
 }
 
 void TMainForm::loadFiles(const QStringList &files, bool asPicture2)
@@ -545,7 +562,8 @@ void TMainForm::PasspunkteBtnClick(QObject *)
 {
     if (!PasspunkteDialog) {
         PasspunkteDialog = new ControlPointDialog(this);
-        PasspunkteDialog->takeControls(std::make_unique<ControlPointLink>(*state, di, di0));
+        PasspunkteDialog->takeControls(
+            std::make_unique<ControlPointLink>(*state, di, source1, di0, source2));
         // What the dialog writes into the state, from its opening to its closing, is one
         // undo step.
         const auto checkpoint = [this] { guarded([this] { history.checkpoint(); }); };

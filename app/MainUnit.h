@@ -6,6 +6,7 @@
 
 #include "OverlayState.h"
 #include "Picture.h"
+#include "PictureSource.h"
 #include "UndoHistory.h"
 
 #include <QImage>
@@ -104,6 +105,9 @@ private:
                   Result<Picture> loaded);
     void LadeBild(const QString &fname, Result<Picture> loaded);
     void LadeBild2(const QString &fname, Result<Picture> loaded);
+    // Picture 1 or 2 (`picture`) came from `fname`: when that is another file than before,
+    // or the same one changed, the control points of the old pictures go.
+    void pictureLoaded(int picture, const QString &fname);
     void showFileNames();
     QString chooseFile(const QString &title);
     // The composed output, margins around picture 1 at the global zoom; a composite too
@@ -112,6 +116,7 @@ private:
 
     QString fileName1; // of picture 1, empty until a file loaded
     QString fileName2;
+    PictureSource source1, source2; // of picture 1 and 2, empty until a file loaded
     // The control-point dialog, made at its first opening.
     ControlPointDialog *PasspunkteDialog = nullptr;
     int m_outputRenders = 0;

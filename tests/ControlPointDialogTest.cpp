@@ -1,5 +1,6 @@
 // The control-point dialog run for real with simulated clicks, drags, keys and the wheel,
-// against stand-in controls; and opened from the main window, down to its controls.
+// against stand-in controls; a pane's clicks and drags on their own; and the dialog opened
+// from the main window, down to its controls and the pictures the window loads.
 #include "ControlPointDialog.h"
 #include "AlignmentPairs.h"
 #include "CompareView.h"
@@ -8,18 +9,27 @@
 #include "MainWindowFixture.h"
 #include "MeterLink.h"
 #include "PointPane.h"
+#include "Reasons.h"
 #include "SpinEdit.h"
 #include "TestPictures.h"
 #include "Windows.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -376,9 +386,10 @@ TEST_F(ControlPointDialogTest, TheSearchRunsOffTheUserInterfaceThreadAndAFailure
     EXPECT_TRUE(dialog->SearchBtn->isEnabled());
 }
 
-TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOfTheLastSearch)
+// Picture 2 turned by 12° and at 90 % within picture 1 of a photo-like scene: a pair on
+// which the search finds points.
+AlignmentPairs::Recipe searchableRecipe()
 {
-    const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 7);
     AlignmentPairs::Recipe recipe;
     recipe.origin = cv::Point(200, 150);
     recipe.size1 = cv::Size(800, 600);
@@ -389,7 +400,19 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
     recipe.truth = AlignmentPairs::centredAt(turned, recipe.size2, 410, 290);
     recipe.quality1 = 90;
     recipe.quality2 = 75;
-    Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
+    return recipe;
+}
+
+Result<AlignmentPairs::Made> makeSearchablePair(const AlignmentPairs::Recipe &recipe)
+{
+    const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(1200, 900), 7);
+    return AlignmentPairs::makePair(scene, recipe);
+}
+
+TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOfTheLastSearch)
+{
+    const AlignmentPairs::Recipe recipe = searchableRecipe();
+    Result<AlignmentPairs::Made> made = makeSearchablePair(recipe);
     ASSERT_TRUE(made) << made.error().toStdString();
     FakeControls controls(std::move(made->picture1), std::move(made->picture2));
     MessageRecorder messages;
@@ -434,19 +457,314 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
+TEST(ControlPointSearchInTheDialog, ANewPictureDropsTheSearchForTheOldOnes)
+{
+    Result<AlignmentPairs::Made> made = makeSearchablePair(searchableRecipe());
+    ASSERT_TRUE(made) << made.error().toStdString();
+    FakeControls controls(std::move(made->picture1), std::move(made->picture2));
+    MessageRecorder messages;
+    ControlPointDialog dialog;
+    dialog.setControls(&controls);
+    dialog.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::mouseClick(dialog.SearchBtn, Qt::LeftButton);
+    ASSERT_TRUE(dialog.searching());
+    controls.second = TestPictures::white(320, 240);
+    dialog.pictureReplaced(2);
+    EXPECT_FALSE(dialog.searching());
+    EXPECT_TRUE(dialog.SearchBtn->isEnabled());
+    // Long enough for the search to have found its pairs, which never arrive.
+    QTest::qWait(1500);
+    EXPECT_TRUE(dialog.entries().empty());
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(ControlPointDialogTest, SearchingWithoutBothPicturesSaysSo)
+{
+    const struct {
+        const char *name;
+        bool one, two;
+    } cases[] = {
+        {"no pictures", false, false},
+        {"picture 1 only", true, false},
+        {"picture 2 only", false, true},
+    };
+    const auto pictureIf = [](bool there) {
+        return there ? TestPictures::white(300, 200) : Picture();
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        FakeControls missing(pictureIf(c.one), pictureIf(c.two));
+        ControlPointDialog lacking;
+        lacking.setControls(&missing);
+        lacking.start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&lacking)) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&lacking)) << c.name;
+        QTest::keyClick(&lacking, Qt::Key_F, Qt::ControlModifier);
+        // A button's shortcut clicks it from the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1000)) << c.name;
+        EXPECT_FALSE(lacking.searching()) << c.name;
+        EXPECT_EQ(texts(), QStringList{Reasons::noPictures()}) << c.name;
+        // Pairs from a file fit nothing and write nothing while a picture is missing.
+        lacking.setPairs({{{10, 10}, {12, 11}}, {{200, 150}, {190, 140}}});
+        EXPECT_EQ(lacking.SummaryLabel->text(), Reasons::noPictures()) << c.name;
+        EXPECT_EQ(missing.current, (Values{80, 100, 5, 12, -7})) << c.name;
+    }
+}
+
+TEST_F(ControlPointDialogTest, ThePairsGoWithThePicturesTheyWerePlacedOn)
+{
+    placePair({100, 100}, {100, 80});
+    placePair({300, 200}, {250, 150});
+    const auto placed = dialog->entries();
+    const Values fitted = controls.current;
+    const int applied = controls.applied;
+
+    // Picture 2 replaced while the dialog is open: the table empties, and nothing of the
+    // old pairs reaches the controls.
+    controls.second = TestPictures::painted(
+        250, 150, [](int x, int y) { return qRgb(255 - x % 256, (x + y) % 256, 30); });
+    dialog->pictureReplaced(2);
+    EXPECT_TRUE(dialog->entries().empty());
+    EXPECT_EQ(dialog->PaarTabelle->rowCount(), 0);
+    EXPECT_FALSE(dialog->lastFit());
+    EXPECT_EQ(controls.current, fitted);
+    EXPECT_EQ(dialog->HintLabel->text(),
+              QStringLiteral("Als Nächstes: Punkt 1 in Bild 1 anklicken."));
+    const QImage shown = dialog->Pane2->image();
+    ASSERT_EQ(shown.size(), QSize(250, 150));
+    EXPECT_EQ(shown.pixel(17, 9) & 0xFFFFFF,
+              TestPictures::colorAt(controls.second, 17, 9) & 0xFFFFFF);
+    EXPECT_EQ(dialog->Pane1->image().size(), QSize(400, 300)) << "picture 1 is as it was";
+
+    // Ctrl+Z brings the pairs back, now fitted to the new picture 2.
+    QTest::keyClick(dialog, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dialog->entries(), placed);
+    const auto want =
+        ControlPoints::fit({{*placed[0].p1, *placed[0].p2}, {*placed[1].p1, *placed[1].p2}},
+                           ControlPoints::Model::Rotation, 250, 150);
+    ASSERT_TRUE(want && dialog->lastFit());
+    EXPECT_EQ(dialog->lastFit()->values, want->values);
+    EXPECT_EQ(controls.current, want->values);
+    EXPECT_GT(controls.applied, applied);
+
+    // Abbrechen puts back what the controls held when the new picture came, not the values
+    // from the opening, which were for the old pictures.
+    QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(controls.current, fitted);
+
+    // Replaced while the dialog is closed: the pairs go too, and the dialog shows the new
+    // picture when it opens again, without writing anything.
+    dialog->start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_FALSE(dialog->entries().empty());
+    QTest::mouseClick(dialog->CloseBtn, Qt::LeftButton);
+    controls.first = TestPictures::white(360, 240);
+    dialog->pictureReplaced(1);
+    EXPECT_TRUE(dialog->entries().empty());
+    controls.current = Values{100, 100, 0, 0, 0}; // as the main window shows the new picture
+    dialog->start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(dialog->Pane1->image().size(), QSize(360, 240));
+    EXPECT_TRUE(dialog->entries().empty());
+    EXPECT_EQ(controls.current, (Values{100, 100, 0, 0, 0}));
+    QTest::keyClick(dialog, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dialog->entries(), placed);
+}
+
+TEST_F(ControlPointDialogTest, ThePanesTakeTheRoomTheDialogGrowsBy)
+{
+    PointPane *panes[] = {dialog->Pane1, dialog->Pane2};
+    const QSize before = dialog->Pane1->size();
+    // Zoomed in picture 2 keeps its zoom and the point at the pane's centre.
+    const QPoint middle = dialog->Pane2->rect().center();
+    QWheelEvent wheel(QPointF(middle), dialog->Pane2->mapToGlobal(QPointF(middle)), {}, {0, 120},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(dialog->Pane2, &wheel);
+    const double zoomed = dialog->Pane2->scale();
+    const QPointF centre = QRectF(dialog->Pane2->rect()).center();
+    const PointF atCentre = dialog->Pane2->toPicture(centre);
+
+    dialog->resize(1800, 1100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Pane1->width() > before.width(); }));
+    double area = 0;
+    for (PointPane *pane : panes) {
+        EXPECT_GT(pane->width(), before.width());
+        EXPECT_GT(pane->height(), before.height());
+        area += pane->width() * pane->height();
+    }
+    EXPECT_GT(area, 0.6 * dialog->width() * dialog->height())
+        << "panes " << dialog->Pane1->width() << " x " << dialog->Pane1->height();
+    // Picture 1, shown whole, fills its pane's width or height.
+    const QImage &image = dialog->Pane1->image();
+    const double scale = dialog->Pane1->scale();
+    EXPECT_NEAR(std::max(image.width() * scale / dialog->Pane1->width(),
+                         image.height() * scale / dialog->Pane1->height()),
+                1, 1e-9);
+    EXPECT_EQ(dialog->Pane2->scale(), zoomed);
+    const PointF still = dialog->Pane2->toPicture(QRectF(dialog->Pane2->rect()).center());
+    EXPECT_NEAR(still.x, atCentre.x, 1 / zoomed);
+    EXPECT_NEAR(still.y, atCentre.y, 1 / zoomed);
+
+    // Made as small as it goes, the panes keep a size to work in.
+    dialog->resize(100, 100);
+    QTest::qWait(20);
+    for (PointPane *pane : panes) {
+        EXPECT_GE(pane->width(), 160);
+        EXPECT_GE(pane->height(), 160);
+    }
+    EXPECT_GE(dialog->PaarTabelle->height(), 100);
+}
+
+TEST_F(ControlPointDialogTest, AClickBesideAMarkersCentreSelectsItsPairAndMovesNothing)
+{
+    placePair({100, 100}, {100, 80});
+    placePair({300, 200}, {250, 150});
+    const auto before = dialog->entries();
+    ASSERT_TRUE(dialog->lastFit());
+    const std::vector<double> errors = dialog->lastFit()->residuals;
+    const QPoint beside = pixelOf(dialog->Pane1, {100, 100}) + QPoint(3, -2);
+    QTest::mouseClick(dialog->Pane1, Qt::LeftButton, {}, beside);
+    EXPECT_EQ(dialog->selected(), 0);
+    EXPECT_EQ(dialog->entries(), before);
+    EXPECT_EQ(dialog->lastFit()->residuals, errors);
+    dialog->undo();
+    EXPECT_EQ(dialog->entries().size(), 2u) << "the click made no step to undo";
+}
+
+// A pane on its own with one marker: what a press, moves and a release do, by how far the
+// pointer went.
+TEST(PointPaneGestures, OnlyADragOfFourPixelsMovesAMarkerAndByThePointersMotion)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    PointPane pane;
+    pane.resize(500, 400);
+    pane.setImage(image);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const double scale = pane.scale();
+    ASSERT_EQ(scale, 1.25);
+    const PointF marker{120.3, 80.7};
+    const QPointF shown = pane.toWidget(marker);
+    // Two pixels right of and one above the marker's centre, within its reach.
+    const QPoint onMarker = QPoint(int(shown.x()), int(shown.y())) + QPoint(2, -1);
+    const QPoint away = QPoint(int(shown.x()), int(shown.y())) + QPoint(150, 100);
+
+    const struct {
+        const char *name;
+        QPoint start;
+        std::vector<QPoint> moves; // from the start
+        QPoint end;
+        bool moved;  // the marker moves by `end`
+        bool placed; // a point where pressed
+    } cases[] = {
+        {"click on a marker beside its centre", onMarker, {}, {}, false, false},
+        {"3 px jitter on a marker", onMarker, {{1, 1}, {3, 0}, {-2, 2}}, {3, 0}, false, false},
+        {"20 px drag of a marker", onMarker, {{2, 0}, {9, 1}, {20, 0}}, {20, 0}, true, false},
+        {"drag out and back", onMarker, {{12, 5}, {1, 0}}, {0, 0}, true, false},
+        {"click away from the markers", away, {}, {}, false, true},
+        {"3 px jitter away from the markers", away, {{2, 2}, {0, 3}}, {0, 3}, false, true},
+        {"20 px drag away from the markers", away, {{8, 0}, {20, 0}}, {20, 0}, false, false},
+    };
+    for (const auto &c : cases) {
+        pane.setMarkers({{0, marker}});
+        QSignalSpy pressed(&pane, &PointPane::markerPressed);
+        QSignalSpy moving(&pane, &PointPane::markerMoved);
+        QSignalSpy dropped(&pane, &PointPane::markerDropped);
+        QSignalSpy placed(&pane, &PointPane::placed);
+        QTest::mousePress(&pane, Qt::LeftButton, {}, c.start);
+        for (const QPoint &m : c.moves)
+            QTest::mouseMove(&pane, c.start + m);
+        QTest::mouseRelease(&pane, Qt::LeftButton, {}, c.start + c.end);
+
+        EXPECT_EQ(pressed.count(), c.start == onMarker ? 1 : 0) << c.name;
+        if (c.moved) {
+            const PointF want{marker.x + c.end.x() / scale, marker.y + c.end.y() / scale};
+            ASSERT_EQ(dropped.count(), 1) << c.name;
+            const auto at = dropped.at(0).at(1).value<PointF>();
+            EXPECT_DOUBLE_EQ(at.x, want.x) << c.name;
+            EXPECT_DOUBLE_EQ(at.y, want.y) << c.name;
+        } else {
+            EXPECT_EQ(dropped.count(), 0) << c.name;
+            EXPECT_EQ(moving.count(), 0) << c.name;
+        }
+        ASSERT_EQ(placed.count(), c.placed ? 1 : 0) << c.name;
+        if (c.placed) {
+            const PointF want = pane.toPicture(QPointF(c.start) + QPointF(0.5, 0.5));
+            EXPECT_EQ(placed.at(0).at(0).value<PointF>(), want) << c.name;
+        }
+    }
+}
+
 // --- From the main window ---
 
 class ControlPointsInTheMainWindow : public MainWindow {
 protected:
-    void SetUp() override
+    // Starts with picture 1 of 400 × 300 and, when asked, picture 2 of 300 × 200.
+    void startWithPictures(bool picture2 = true)
     {
-        MainWindow::SetUp();
+        writeStartPicture("bild1.jpg", 400, 300, Qt::blue);
+        if (picture2)
+            writeStartPicture("bild2.jpg", 300, 200, Qt::red);
         start();
+        MainForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    }
+    ControlPointDialog *openDialog()
+    {
+        QTest::mouseClick(MainForm->Panel1->PasspunkteBtn, Qt::LeftButton);
+        auto *dialog = MainForm->findChild<ControlPointDialog *>();
+        if (dialog)
+            activate(dialog);
+        return dialog;
+    }
+    // Waits until the dialog has the keyboard: it counts as active as soon as its main
+    // window is, but its shortcuts work only once it is the active window itself.
+    static void activate(QWidget *dialog)
+    {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }));
+    }
+    // The five values that the dialog writes, as the fields show them.
+    static QStringList placement()
+    {
+        const MainPanel *p = MainForm->Panel1;
+        return {p->Zoomed2->text(), p->StauchYEd->text(), p->WinkelEd->text(), p->XmoveEd->text(),
+                p->YMoveEd->text()};
+    }
+    void dropFiles(const QStringList &files, bool rightHalf)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(dir.filePath(f));
+        data.setUrls(urls);
+        const CompareView *view = MainForm->PaintBox1;
+        const QPointF at = view->mapTo(
+            MainForm, QPoint(rightHalf ? view->width() * 3 / 4 : view->width() / 4, 20));
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MainForm, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MainForm, &drop);
+    }
+    // Chooses `file` in the main window's open dialog for picture 1 or 2, as a user does.
+    void openFile(const QString &file, QPushButton *button)
+    {
+        QTimer::singleShot(50, [this, file] {
+            auto *name = MainForm->OpenDialog1->findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(dir.filePath(file));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        button->click();
     }
 };
 
 TEST_F(ControlPointsInTheMainWindow, TheButtonOpensTheDialogWhoseFitTheViewShows)
 {
+    startWithPictures();
     TMainForm *form = MainForm;
     EXPECT_EQ(form->Panel1->PasspunkteBtn->geometry(), QRect(384, 88, 161, 27));
     EXPECT_EQ(form->Panel1->PasspunkteBtn->text(), QStringLiteral("Passpunkte..."));
@@ -501,6 +819,108 @@ TEST_F(ControlPointsInTheMainWindow, TheButtonOpensTheDialogWhoseFitTheViewShows
                                form->Panel1->XmoveEd->text(), form->Panel1->YMoveEd->text(),
                                form->Panel1->WinkelEd->text()};
     EXPECT_EQ(after, before);
+}
+
+TEST_F(ControlPointsInTheMainWindow, APictureFromAnotherFileEmptiesThePairsTheSameFileKeepsThem)
+{
+    startWithPictures();
+    writeStartPicture("anders.jpg", 200, 150, Qt::green);
+    writeStartPicture("drittes.jpg", 240, 180, Qt::yellow);
+    ControlPointDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<ControlPoints::Pair> pairs = {{{60, 50}, {40, 30}}, {{340, 260}, {250, 170}}};
+
+    const auto changeBild1OnDisk = [this] {
+        writeStartPicture("bild1.jpg", 400, 300, Qt::cyan);
+        QFile file(dir.filePath("bild1.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                     QFileDevice::FileModificationTime));
+    };
+    const struct {
+        const char *name;
+        std::function<void()> load;
+        bool kept;
+        int picture; // that changed
+        QSize shown; // its size in the dialog afterwards
+    } cases[] = {
+        {"picture 1 loaded again",
+         [] { MainForm->LadeBild(QStringLiteral("bild1.jpg")); },
+         true,
+         0,
+         {}},
+        {"both dropped again",
+         [&] {
+             dropFiles({"bild1.jpg", "bild2.jpg"}, false);
+         },
+         true,
+         0,
+         {}},
+        {"a file that fails to load",
+         [] { MainForm->LadeBild(QStringLiteral("fehlt.jpg")); },
+         true,
+         0,
+         {}},
+        {"picture 2 from the open dialog",
+         [&] { openFile("anders.jpg", MainForm->Panel1->Bild2OffnenBtn); },
+         false,
+         2,
+         {200, 150}},
+        {"picture 1 from its file, changed meanwhile",
+         [&] {
+             changeBild1OnDisk();
+             MainForm->LadeBild(QStringLiteral("bild1.jpg"));
+         },
+         false,
+         1,
+         {400, 300}},
+        {"picture 1 dropped", [&] { dropFiles({"drittes.jpg"}, false); }, false, 1, {240, 180}},
+    };
+    for (const auto &c : cases) {
+        dialog->setPairs(pairs);
+        const auto placed = dialog->entries();
+        ASSERT_TRUE(dialog->lastFit()) << c.name;
+        const QStringList fitted = placement();
+        messages.clear();
+        c.load();
+        if (c.kept) {
+            EXPECT_EQ(dialog->entries(), placed) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(dialog->entries().empty()) << c.name;
+        EXPECT_EQ(placement(), fitted) << c.name << ": nothing written for the old pairs";
+        PointPane *pane = c.picture == 1 ? dialog->Pane1 : dialog->Pane2;
+        EXPECT_EQ(pane->image().size(), c.shown) << c.name;
+        activate(dialog);
+        QTest::keyClick(dialog, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(dialog->entries(), placed) << c.name << ": Ctrl+Z brings them back";
+    }
+
+    // Closed meanwhile: opened again, the dialog shows the new picture and writes nothing.
+    dialog->setPairs(pairs);
+    QTest::mouseClick(dialog->CloseBtn, Qt::LeftButton);
+    writeStartPicture("viertes.jpg", 220, 160, Qt::white);
+    dropFiles({"viertes.jpg"}, true);
+    ASSERT_EQ(MainForm->di0.width(), 220);
+    MainForm->Panel1->XmoveEd->setValue(7);
+    const QStringList shown = placement();
+    ASSERT_EQ(openDialog(), dialog);
+    EXPECT_TRUE(dialog->entries().empty());
+    EXPECT_EQ(dialog->Pane2->image().size(), QSize(220, 160));
+    EXPECT_EQ(placement(), shown);
+}
+
+TEST_F(ControlPointsInTheMainWindow, SearchingWithTheBlankStandInForAPictureSaysBothAreNeeded)
+{
+    startWithPictures(false); // bild2.jpg is missing: picture 2 stays blank
+    ControlPointDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Pane2->image().isNull());
+    messages.clear();
+    QTest::keyClick(dialog, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1000));
+    EXPECT_FALSE(dialog->searching());
+    EXPECT_EQ(texts(), QStringList{Reasons::noPictures()});
 }
 
 } // namespace

@@ -231,6 +231,38 @@ TEST(ControlPointFit, CheckPointsAreLeftOutAndMeasuredOnTheirOwn)
     EXPECT_TRUE(summary(f).endsWith(QStringLiteral(" px aus 10 Paaren")));
 }
 
+TEST(ControlPointFit, OutliersStandOutAgainstTheMedianAndByAtLeastAPixel)
+{
+    const struct {
+        const char *name;
+        std::vector<double> errors; // of the fitted pairs
+        std::vector<bool> outliers;
+    } cases[] = {
+        {"one pair 46 px off among good ones", {0.3, 0.4, 0.2, 0.5, 46}, {0, 0, 0, 0, 1}},
+        // Two wild pairs raise the mean so far that neither would exceed three times it.
+        {"two wild pairs among good ones",
+         {0.3, 0.4, 0.2, 0.5, 0.3, 12, 46},
+         {0, 0, 0, 0, 0, 1, 1}},
+        {"all zero", {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"a near exact fit: a fraction of a pixel is no outlier",
+         {0.01, 0.01, 0.01, 0.2},
+         {0, 0, 0, 0}},
+        {"over 1 px where the others are exact", {0, 0, 0, 1.5}, {0, 0, 0, 1}},
+        {"errors alike, however large", {5, 6, 7, 5, 6}, {0, 0, 0, 0, 0}},
+        {"three times the median is not above it", {1, 1, 1, 3}, {0, 0, 0, 0}},
+        {"just above three times the median", {1, 1, 1, 3.01}, {0, 0, 0, 1}},
+        // Median (0.4 + 2) / 2 = 1.2: the limit 3.6 lies between 2 and 10.
+        {"an even count takes the middle two", {0.2, 0.4, 2, 10}, {0, 0, 0, 1}},
+    };
+    for (const auto &c : cases) {
+        Fit fit;
+        fit.outlierLimit = outlierLimit(c.errors);
+        for (std::size_t i = 0; i < c.errors.size(); ++i)
+            EXPECT_EQ(isOutlier(c.errors[i], fit), c.outliers[i])
+                << c.name << ": pair " << i + 1 << " with " << c.errors[i] << " px";
+    }
+}
+
 TEST(ControlPointFit, DegenerateLayoutsSayWhatIsMissing)
 {
     const auto pair = [](double x1, double y1, double x2, double y2, bool check = false) {

@@ -38,15 +38,16 @@ screenshot cp-dialog-open
 # The main window stays usable: the dialog is not modal.
 [ "$(field_text $zoom2_x $zoom2_y)" = "$zoom2_before" ] || fail "the main window did not answer"
 
-# Two pairs: each a click in picture 1 (left pane), then in picture 2 (right pane).
+# Two pairs: each a click in picture 1 (left pane), then in picture 2 (right pane); the
+# panes fill the dialog's width above the table.
 dialog_click() {
     xdotool mousemove $((dlg_x + $1)) $((dlg_y + $2)) click 1
     sleep 0.4
 }
-dialog_click 90 300
-dialog_click 380 310
-dialog_click 260 420
-dialog_click 540 400
+dialog_click 150 100
+dialog_click 650 110
+dialog_click 350 210
+dialog_click 850 200
 screenshot cp-placed
 alive
 
