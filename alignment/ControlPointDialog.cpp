@@ -1,5 +1,7 @@
 #include "ControlPointDialog.h"
 
+#include "FitSummary.h"
+
 #include "HandlerGuard.h"
 #include "Messages.h"
 #include "PixelRead.h"
@@ -149,6 +151,7 @@ void ControlPointDialog::createControls()
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
     SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Summary = new FitSummary(this);
 
     const auto button = [this](const char *name, const QString &text, const QString &tip) {
         auto *b = new QPushButton(text, this);
@@ -184,7 +187,10 @@ void ControlPointDialog::createControls()
     pairs->setObjectName(QStringLiteral("PairArea"));
     auto *pairsLayout = new QHBoxLayout(pairs);
     pairsLayout->setContentsMargins({});
-    pairsLayout->addWidget(PaarTabelle, 1);
+    auto *tableColumn = new QVBoxLayout;
+    tableColumn->addWidget(PaarTabelle, 1);
+    tableColumn->addWidget(Summary);
+    pairsLayout->addLayout(tableColumn, 1);
     pairsLayout->addLayout(side);
     auto *area = new QSplitter(Qt::Vertical, this);
     area->setObjectName(QStringLiteral("AreaSplitter"));
@@ -231,6 +237,12 @@ void ControlPointDialog::createControls()
     connect(models, &QButtonGroup::buttonToggled, this, guard([this](QAbstractButton *, bool on) {
                 if (on)
                     refresh();
+            }));
+    connect(Summary, &FitSummary::modelChosen, this, guard([this](Model m) {
+                (m == Model::Compression           ? CompressionRadio
+                 : m == Model::RotationCompression ? BothRadio
+                                                   : RotationRadio)
+                    ->setChecked(true);
             }));
     connect(SearchBtn, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
     connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
@@ -283,8 +295,7 @@ void ControlPointDialog::takePicture(int picture)
     QImage &image = picture == 1 ? m_image1 : m_image2;
     image = imageOf(p);
     (picture == 1 ? Pane1 : Pane2)->setImage(image);
-    if (picture == 2)
-        m_size2 = image.isNull() ? QSize() : QSize(p->width(), p->height());
+    (picture == 1 ? m_size1 : m_size2) = image.isNull() ? QSize() : QSize(p->width(), p->height());
 }
 
 void ControlPointDialog::pictureReplaced(int picture)
@@ -432,11 +443,21 @@ void ControlPointDialog::refresh()
 {
     const std::vector<Pair> pairs = completePairs();
     // Without both pictures there is nothing to place: no values to write either.
-    m_fit = m_image1.isNull() || m_image2.isNull()
-                ? Result<ControlPoints::Fit>(Failure{Reasons::noPictures()})
-                : ControlPoints::fit(pairs, model(), m_size2.width(), m_size2.height(),
-                                     m_controls ? m_controls->rules()
-                                                : ControlPoints::mainWindowRules());
+    // The search's figure holds for its own pairs only.
+    if (std::none_of(m_entries.begin(), m_entries.end(),
+                     [](const Entry &e) { return e.automatic; }))
+        m_explained = 1;
+    ControlPoints::Assessment assessment;
+    if (m_image1.isNull() || m_image2.isNull()) {
+        m_fit = Failure{Reasons::noPictures()};
+    } else {
+        assessment = ControlPoints::assess(
+            pairs, model(),
+            {m_size1.width(), m_size1.height(), m_size2.width(), m_size2.height()},
+            m_controls ? m_controls->rules() : ControlPoints::mainWindowRules(), m_explained);
+        m_fit = assessment.fit();
+    }
+    Summary->setAssessment(assessment);
     if (m_controls && m_open)
         m_controls->apply(m_fit ? m_fit->values : m_opening);
     SummaryLabel->setText(ControlPoints::summary(m_fit));
@@ -598,6 +619,7 @@ void ControlPointDialog::searchDone(quint64 generation,
             next.push_back(e);
     for (const Pair &p : found.result()->pairs)
         next.push_back({p.p1, p.p2, p.checkPoint, true});
+    m_explained = found.result()->explained;
     commit(std::move(next));
 }
 

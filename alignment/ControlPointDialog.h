@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class FitSummary;
 class PointPane;
 class QLabel;
 class QProgressDialog;
@@ -67,6 +68,7 @@ public:
     QRadioButton *BothRadio;
     QLabel *HintLabel;
     QLabel *SummaryLabel;
+    FitSummary *Summary;
     QPushButton *SearchBtn;
     QPushButton *LoadBtn;
     QPushButton *SaveBtn;
@@ -130,7 +132,10 @@ private:
     bool m_filling = false;
     bool m_open = false;
     QImage m_image1, m_image2;
-    QSize m_size2;
+    QSize m_size1, m_size2;
+    // The share of the overlap that the last search's overlay explains, while its pairs
+    // are in the table.
+    double m_explained = 1;
 
     // The search under way, by its runner's generation; 0 when none.
     quint64 m_searchGeneration = 0;

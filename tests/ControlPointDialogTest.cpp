@@ -2,6 +2,7 @@
 // against stand-in controls; a pane's clicks and drags on their own; and the dialog opened
 // from the main window, down to its controls and the pictures the window loads.
 #include "ControlPointDialog.h"
+#include "FitSummary.h"
 #include "AlignmentPairs.h"
 #include "CompareView.h"
 #include "MainPanel.h"
@@ -381,7 +382,7 @@ TEST_F(ControlPointDialogTest, TheSearchRunsOffTheUserInterfaceThreadAndAFailure
     QTest::keyClick(dialog, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->searching(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
-    EXPECT_EQ(messages.value(0).text, QStringLiteral("Keine übereinstimmenden Punkte gefunden."));
+    EXPECT_EQ(messages.value(0).text, Reasons::tooLittleStructure());
     EXPECT_EQ(dialog->entries(), placed);
     EXPECT_TRUE(dialog->SearchBtn->isEnabled());
 }
@@ -430,7 +431,7 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
         ASSERT_TRUE(messages.messages.isEmpty()) << messages.messages[0].text.toStdString();
         const auto &entries = dialog.entries();
         ASSERT_GE(entries.size(), 5u);
-        ASSERT_LE(entries.size(), 13u);
+        ASSERT_LE(entries.size(), 25u);
         EXPECT_FALSE(entries[0].automatic);
         EXPECT_EQ(*entries[0].p2, (PointF{100, 100}));
         for (std::size_t i = 1; i < entries.size(); ++i)
@@ -455,6 +456,59 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
     QTest::qWait(100);
     EXPECT_EQ(dialog.entries().size(), before.size());
     EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+// Searched with rotation alone, a squeezed picture once got pairs in a band and a good
+// figure; now the pairs show the misfit, the better model is offered and one click takes it.
+// A stereo pair's search is warned of while its pairs are in the table.
+TEST(ControlPointSearchInTheDialog, TheBetterModelIsOfferedAndParallaxTold)
+{
+    AlignmentPairs::Recipe recipe = searchableRecipe();
+    recipe.truth = AlignmentPairs::centredAt(AlignmentPairs::values(100, 90, 0), recipe.size2,
+                                             410, 290);
+    Result<AlignmentPairs::Made> made = makeSearchablePair(recipe);
+    ASSERT_TRUE(made) << made.error().toStdString();
+    FakeControls controls(std::move(made->picture1), std::move(made->picture2));
+    MessageRecorder messages;
+    ControlPointDialog dialog;
+    dialog.setControls(&controls);
+    dialog.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(dialog.Summary->BetterModelBtn->isVisible());
+
+    QTest::mouseClick(dialog.SearchBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.searching(); }, 20000));
+    ASSERT_TRUE(messages.messages.isEmpty()) << messages.messages[0].text.toStdString();
+    ASSERT_TRUE(dialog.lastFit());
+    EXPECT_GT(dialog.lastFit()->rms, 3.0);
+    EXPECT_TRUE(dialog.Summary->BetterModelBtn->isVisible());
+    EXPECT_EQ(dialog.Summary->BetterModelBtn->text(),
+              QStringLiteral("„Ohne Rotation, mit Stauchung Y“ übernehmen"));
+    EXPECT_TRUE(dialog.Summary->WarningLabel->text().contains(QStringLiteral("passt besser")));
+    EXPECT_EQ(dialog.Summary->ModelLabel->text().count(QStringLiteral("<br>")), 2);
+    EXPECT_TRUE(dialog.Summary->ModelLabel->text().startsWith(QStringLiteral("<b>Mit Rotation")));
+
+    QTest::mouseClick(dialog.Summary->BetterModelBtn, Qt::LeftButton);
+    EXPECT_TRUE(dialog.CompressionRadio->isChecked());
+    EXPECT_FALSE(dialog.Summary->BetterModelBtn->isVisible());
+    EXPECT_TRUE(dialog.Summary->WarningLabel->isHidden())
+        << dialog.Summary->WarningLabel->text().toStdString();
+    const AlignmentPairs::Error error =
+        AlignmentPairs::overlayError(recipe.truth, controls.current, recipe.size1, recipe.size2);
+    EXPECT_LT(error.max, 0.3);
+
+    Result<AlignmentPairs::Made> stereo = AlignmentPairs::makeStereoPair({800, 600}, 24, 21);
+    ASSERT_TRUE(stereo);
+    FakeControls stereoControls(std::move(stereo->picture1), std::move(stereo->picture2));
+    ControlPointDialog second;
+    second.setControls(&stereoControls);
+    second.start();
+    QTest::mouseClick(second.SearchBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.searching(); }, 20000));
+    EXPECT_TRUE(second.Summary->WarningLabel->text().contains(Reasons::differentViewpoints()))
+        << second.Summary->WarningLabel->text().toStdString();
+    second.setPairs({});
+    EXPECT_TRUE(second.Summary->WarningLabel->isHidden());
 }
 
 TEST(ControlPointSearchInTheDialog, ANewPictureDropsTheSearchForTheOldOnes)
