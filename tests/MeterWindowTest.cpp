@@ -4,6 +4,7 @@
 #include "AlignmentPairs.h"
 #include "MainWindowFixture.h"
 #include "PaintBox.h"
+#include "Reasons.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -142,17 +143,31 @@ TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
     EXPECT_EQ(shown(), start) << "the whole fine alignment is one step";
 }
 
-TEST_F(MeterInTheMainWindow, CtrlEWithoutOverlapSaysSoAndChangesNothing)
+// Ctrl+E says why it cannot measure, and changes nothing: without overlap, and with picture 2
+// turned too far for the measure, where it once blamed the overlap or the structure.
+TEST_F(MeterInTheMainWindow, CtrlEThatCannotMeasureSaysWhyAndChangesNothing)
 {
-    const Values apart = off(5000, 0);
-    place(apart);
-    MainForm->PaintBox1->setFocus();
-    QTest::keyClick(MainForm->PaintBox1, Qt::Key_E, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 15000);
-    EXPECT_TRUE(messages.first().text.startsWith("Feinabgleich nicht möglich"))
-        << messages.first().text.toStdString();
-    EXPECT_EQ(shown(), apart);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const struct {
+        const char *name;
+        Values start;
+        QString reason;
+    } cases[] = {
+        {"Apart", off(5000, 0), Reasons::tooLittleOverlap()},
+        {"Turned", off(0, 0, 30), QStringLiteral("(um etwa 30° gedreht")},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        place(c.start);
+        MainForm->PaintBox1->setFocus();
+        QTest::keyClick(MainForm->PaintBox1, Qt::Key_E, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 15000);
+        EXPECT_TRUE(messages.first().text.startsWith("Feinabgleich nicht möglich. "))
+            << messages.first().text.toStdString();
+        EXPECT_TRUE(messages.first().text.contains(c.reason))
+            << c.name << ": " << messages.first().text.toStdString();
+        EXPECT_EQ(shown(), c.start) << c.name;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // before they are replaced.
 // Runs under ThreadSanitizer too.
 #include "MisalignmentMeter.h"
+#include "Reasons.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,8 @@ TEST_F(MeterThread, FlatPicturesAreReportedAsNotMeasurable)
     QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
     const auto result = heard.measured.at(0);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), QStringLiteral("Versatz nicht messbar"));
+    EXPECT_EQ(result.error(), Reasons::tooLittleStructure());
+    EXPECT_EQ(Misalignment::shortText(result), QStringLiteral("Versatz nicht messbar"));
 }
 
 } // namespace
