@@ -452,8 +452,7 @@ void ControlPointDialog::refresh()
         m_fit = Failure{Reasons::noPictures()};
     } else {
         assessment = ControlPoints::assess(
-            pairs, model(),
-            {m_size1.width(), m_size1.height(), m_size2.width(), m_size2.height()},
+            pairs, model(), {m_size1.width(), m_size1.height(), m_size2.width(), m_size2.height()},
             m_controls ? m_controls->rules() : ControlPoints::mainWindowRules(), m_explained);
         m_fit = assessment.fit();
     }

@@ -113,8 +113,7 @@ private:
     void save();
     void search();
     // The search's outcome: cancelled ends it quietly, a failure tells why.
-    void searchDone(quint64 generation,
-                    const Background::Outcome<ControlPoints::Found> &found);
+    void searchDone(quint64 generation, const Background::Outcome<ControlPoints::Found> &found);
     // Cancels the search under way; what it would still find never arrives.
     void stopSearch();
     // Closes the progress and lets the search button be used again.

@@ -100,9 +100,9 @@ Polygon clipped(Polygon subject, const Polygon &clip)
 Polygon overlapPolygon(const Values &values, const Sizes &s)
 {
     Polygon quad;
-    for (const PointF c : {PointF{0, 0}, PointF{double(s.width2), 0},
-                           PointF{double(s.width2), double(s.height2)},
-                           PointF{0, double(s.height2)}})
+    for (const PointF c :
+         {PointF{0, 0}, PointF{double(s.width2), 0}, PointF{double(s.width2), double(s.height2)},
+          PointF{0, double(s.height2)}})
         quad.push_back(landing(values, c, s.width2, s.height2));
     const Polygon picture1 = {PointF{0, 0}, PointF{double(s.width1), 0},
                               PointF{double(s.width1), double(s.height1)},
@@ -197,9 +197,9 @@ std::optional<OverlapError> overlapError(const std::vector<Pair> &pairs, const V
     const Misalignment::Map back = Misalignment::inverted(placed);
     // The overlap's bounding box in picture 1, in whole pixels, as the meter takes it.
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    for (const PointF c : {PointF{0, 0}, PointF{double(sizes.width2), 0},
-                           PointF{0, double(sizes.height2)},
-                           PointF{double(sizes.width2), double(sizes.height2)}}) {
+    for (const PointF c :
+         {PointF{0, 0}, PointF{double(sizes.width2), 0}, PointF{0, double(sizes.height2)},
+          PointF{double(sizes.width2), double(sizes.height2)}}) {
         const PointF p = placed(c);
         left = std::min(left, p.x), right = std::max(right, p.x);
         top = std::min(top, p.y), bottom = std::max(bottom, p.y);
@@ -310,8 +310,7 @@ Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &siz
             a.betterFitsWell = b.rms < kFitsWell;
             a.warnings << QStringLiteral("Das Modell „%1“ passt besser: im Mittel %2 px statt "
                                          "%3 px.")
-                              .arg(Reasons::modelName(*a.better), pixels(b.rms),
-                                   pixels(own->rms));
+                              .arg(Reasons::modelName(*a.better), pixels(b.rms), pixels(own->rms));
         }
     }
     if (own) {

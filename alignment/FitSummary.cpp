@@ -54,9 +54,9 @@ void FitSummary::setAssessment(const ControlPoints::Assessment &assessment)
         const Result<ControlPoints::Fit> &fit = assessment.fitOf(m);
         if (!fit)
             continue;
-        QString line = QStringLiteral("%1: %2 px, größter %3 px")
-                           .arg(Reasons::modelName(m).toHtmlEscaped(), pixels(fit->rms),
-                                pixels(fit->largest));
+        QString line =
+            QStringLiteral("%1: %2 px, größter %3 px")
+                .arg(Reasons::modelName(m).toHtmlEscaped(), pixels(fit->rms), pixels(fit->largest));
         if (m == assessment.chosen)
             line = QStringLiteral("<b>%1</b>").arg(line);
         lines << line;

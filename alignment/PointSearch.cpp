@@ -1,8 +1,9 @@
 // The search in four steps: ORB features on reduced copies, matched with a ratio test and
 // estimated robustly for the model; a coarse affine refinement by enhanced correlation on
-// small copies; a fine one from patches at full size, whose measurements are the pairs. The features' positions only seed the refinements, so the
-// detector's own conventions (ORB puts keypoints found on coarser pyramid levels up to half
-// a level pixel off) never reach the pairs; the copies' frames are mapped exactly.
+// small copies; a fine one from patches at full size, whose measurements are the pairs. The
+// features' positions only seed the refinements, so the detector's own conventions (ORB puts
+// keypoints found on coarser pyramid levels up to half a level pixel off) never reach the pairs;
+// the copies' frames are mapped exactly.
 #include "PointSearch.h"
 
 #include "GreyPicture.h"
@@ -458,9 +459,8 @@ Explained explainedBy(const GreySource &source1, const GreySource &source2, cons
         for (int i = 0; i < kExplainedColumns; ++i) {
             if (cancelled(cancel))
                 return e;
-            const cv::Point2d centre(
-                std::round(box.x + box.width * (i + 0.5) / kExplainedColumns),
-                std::round(box.y + box.height * (j + 0.5) / kExplainedRows));
+            const cv::Point2d centre(std::round(box.x + box.width * (i + 0.5) / kExplainedColumns),
+                                     std::round(box.y + box.height * (j + 0.5) / kExplainedRows));
             const cv::Rect reach(int(centre.x) - half - kPatchMargin,
                                  int(centre.y) - half - kPatchMargin, 2 * (half + kPatchMargin),
                                  2 * (half + kPatchMargin));
@@ -517,7 +517,8 @@ Model searchModel(const Estimates &each, Model chosen)
 
 bool convincing(const std::optional<Estimate> &e, std::size_t matches)
 {
-    return e && e->inlierCount >= kMinInliers && e->inlierCount >= kMinInlierRatio * double(matches);
+    return e && e->inlierCount >= kMinInliers &&
+           e->inlierCount >= kMinInlierRatio * double(matches);
 }
 
 // Features of both pictures on reduced copies, and their matches.
@@ -627,8 +628,7 @@ Result<Found> search(const Picture &picture1, const Picture &picture2, Model mod
     if (cancelled(cancel))
         return stop;
     result.places = explained.places;
-    result.explained =
-        explained.places ? double(explained.explained) / explained.places : 1.0;
+    result.explained = explained.places ? double(explained.explained) / explained.places : 1.0;
     return result;
 }
 
@@ -643,7 +643,8 @@ QString howFar(const Affine &r, cv::Point2d centre)
     german.setNumberOptions(QLocale::OmitGroupSeparator);
     QStringList parts;
     if (std::abs(angle) >= kFarAngle)
-        parts << QStringLiteral("um etwa %1° gedreht").arg(german.toString(std::abs(angle), 'f', 0));
+        parts
+            << QStringLiteral("um etwa %1° gedreht").arg(german.toString(std::abs(angle), 'f', 0));
     if (std::abs(scale - 1) >= kFarScale)
         parts << QStringLiteral("im Maßstab um etwa %1 % verschieden")
                      .arg(german.toString(100 * std::abs(scale - 1), 'f', 0));

@@ -98,19 +98,18 @@ Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model mo
 {
     using ControlPoints::Model;
     const Model first = chooseModel ? found.model : model;
-    ControlPoints::Assessment a =
-        ControlPoints::assess(found.pairs, first, sizes, ControlPoints::mainWindowRules(),
-                              found.explained);
+    ControlPoints::Assessment a = ControlPoints::assess(
+        found.pairs, first, sizes, ControlPoints::mainWindowRules(), found.explained);
     if (chooseModel && a.better)
         a = ControlPoints::assess(found.pairs, *a.better, sizes, ControlPoints::mainWindowRules(),
                                   found.explained);
     if (!a.fit())
         return Failure{a.fit().error()};
     if (a.better && a.betterFitsWell) {
-        return Failure{Reasons::wrongModel(a.chosen, a.fit()->rms, *a.better,
-                                           a.fitOf(*a.better)->rms) +
-                       QStringLiteral(" Mit --modell %1 oder --modell auto passt es.")
-                           .arg(ControlPoints::commandName(*a.better))};
+        return Failure{
+            Reasons::wrongModel(a.chosen, a.fit()->rms, *a.better, a.fitOf(*a.better)->rms) +
+            QStringLiteral(" Mit --modell %1 oder --modell auto passt es.")
+                .arg(ControlPoints::commandName(*a.better))};
     }
     // Where the model holds nowhere exactly, the values that leave picture 2 least off over
     // the whole overlap, as the fine alignment would leave them.
@@ -146,8 +145,8 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
         ControlPoints::searchPairs(pictures[0], pictures[1], request.model);
     if (!found)
         return ending(kNothingFound, found.error());
-    const ControlPoints::Sizes sizes{pictures[0].width(), pictures[0].height(),
-                                     pictures[1].width(), pictures[1].height()};
+    const ControlPoints::Sizes sizes{pictures[0].width(), pictures[0].height(), pictures[1].width(),
+                                     pictures[1].height()};
     const Result<Report> r = report(found.value(), request.model, request.chooseModel, sizes);
     if (!r)
         return ending(kNothingFound, r.error());

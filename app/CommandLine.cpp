@@ -273,8 +273,8 @@ Outcome parse(const QStringList &arguments)
         return printAndEnd(versionText() + QLatin1Char('\n'));
 
     const QStringList files = parser.positionalArguments();
-    const bool modelNamed = parser.isSet(withoutRotation) || parser.isSet(withCompression) ||
-                            parser.isSet(modelOption);
+    const bool modelNamed =
+        parser.isSet(withoutRotation) || parser.isSet(withCompression) || parser.isSet(modelOption);
     if (parser.isSet(align)) {
         if (int(parser.isSet(withoutRotation)) + int(parser.isSet(withCompression)) +
                 int(parser.isSet(modelOption)) >

@@ -35,9 +35,9 @@ MeterLink::MeterLink(OverlayState &state, UndoHistory &history, CompareView &vie
                                            "verglichen)")
                                 .arg(qRound(m->confidence * 100))
                                 .arg(m->places)
-                      : Misalignment::notMeasurableText() == m.error() || m.error().isEmpty()
-                          ? QString()
-                          : m.error());
+                    : Misalignment::notMeasurableText() == m.error() || m.error().isEmpty()
+                        ? QString()
+                        : m.error());
             });
     connect(m_meter.get(), &Misalignment::MisalignmentMeter::refined, this,
             [this](const Background::Outcome<FineAlignment::Outcome> &outcome,

@@ -146,9 +146,9 @@ int main(int argc, char **argv)
     // picture 1; pairs: the largest distance of a found pair's point in picture 1 from the
     // true place of its point in picture 2, before any rounding; expl: the share of places
     // with structure that the found overlay explains.
-    std::printf("%-24s %-11s %8s %8s %8s | %8s %8s %8s %4s %4s | %6s %6s %6s %3s %6s %5s\n",
-                "pair", "model", "zoom", "stauch", "winkel", "zoom", "stauch", "winkel", "dx", "dy",
-                "max", "mean", "pairs", "n", "sec", "expl");
+    std::printf("%-24s %-11s %8s %8s %8s | %8s %8s %8s %4s %4s | %6s %6s %6s %3s %6s %5s\n", "pair",
+                "model", "zoom", "stauch", "winkel", "zoom", "stauch", "winkel", "dx", "dy", "max",
+                "mean", "pairs", "n", "sec", "expl");
     for (const Case &c : kCases) {
         if (!only.empty() && only != c.name)
             continue;

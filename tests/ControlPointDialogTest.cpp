@@ -2,9 +2,9 @@
 // against stand-in controls; a pane's clicks and drags on their own; and the dialog opened
 // from the main window, down to its controls and the pictures the window loads.
 #include "ControlPointDialog.h"
-#include "FitSummary.h"
 #include "AlignmentPairs.h"
 #include "CompareView.h"
+#include "FitSummary.h"
 #include "MainPanel.h"
 #include "MainUnit.h"
 #include "MainWindowFixture.h"
@@ -464,8 +464,8 @@ TEST(ControlPointSearchInTheDialog, FoundPairsFitTheTrueOverlayAndReplaceThoseOf
 TEST(ControlPointSearchInTheDialog, TheBetterModelIsOfferedAndParallaxTold)
 {
     AlignmentPairs::Recipe recipe = searchableRecipe();
-    recipe.truth = AlignmentPairs::centredAt(AlignmentPairs::values(100, 90, 0), recipe.size2,
-                                             410, 290);
+    recipe.truth =
+        AlignmentPairs::centredAt(AlignmentPairs::values(100, 90, 0), recipe.size2, 410, 290);
     Result<AlignmentPairs::Made> made = makeSearchablePair(recipe);
     ASSERT_TRUE(made) << made.error().toStdString();
     FakeControls controls(std::move(made->picture1), std::move(made->picture2));

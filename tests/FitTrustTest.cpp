@@ -51,7 +51,8 @@ std::vector<PointF> grid(double left, double top, double right, double bottom, i
     std::vector<PointF> points;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            points.push_back({left + (right - left) * i / (n - 1), top + (bottom - top) * j / (n - 1)});
+            points.push_back(
+                {left + (right - left) * i / (n - 1), top + (bottom - top) * j / (n - 1)});
     return points;
 }
 
@@ -90,10 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond picture 1 counts only what lies on it: the overlap, not the hull, is whole.
         CoverageCase{"ReachingBeyond", grid(-500, 0, 500, 800), 0.5, false},
         // A band 10 px either side of the diagonal: its hull is 17800 of the 800000 px².
-        CoverageCase{"DiagonalBand", {{0, 10}, {10, 0}, {990, 800}, {1000, 790}, {500, 405}},
-                     17800.0 / 800000, true},
+        CoverageCase{"DiagonalBand",
+                     {{0, 10}, {10, 0}, {990, 800}, {1000, 790}, {500, 405}},
+                     17800.0 / 800000,
+                     true},
         CoverageCase{"TwoPairs", {{0, 0}, {1000, 800}}, 0, true}),
-    [](const ::testing::TestParamInfo<CoverageCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CoverageCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // --- The error over the overlap ---
 
@@ -119,8 +124,8 @@ TEST(FitCheck, OverlapErrorIsTheOffsetOfTheFitFromWhereThePairsSayPicture2Lies)
     EXPECT_GT(scaled->rms, 0.3 * scaled->largest);
     // Too few pairs, or pairs on a line, cannot tell where picture 2 lies.
     EXPECT_FALSE(ControlPoints::overlapError(pairsAt({{0, 0}, {500, 400}}, v), v, kSizes));
-    EXPECT_FALSE(ControlPoints::overlapError(
-        pairsAt({{0, 0}, {500, 400}, {1000, 800}}, v), v, kSizes));
+    EXPECT_FALSE(
+        ControlPoints::overlapError(pairsAt({{0, 0}, {500, 400}, {1000, 800}}, v), v, kSizes));
 }
 
 // --- The other models ---
@@ -182,8 +187,8 @@ TEST(FitCheck, WarnsWhereTheFitHoldsOnlyNearThePairsOrNotEverywhere)
     const auto has = [](const ControlPoints::Assessment &a, const QString &part) {
         return !a.warnings.filter(part).isEmpty();
     };
-    const auto small = ControlPoints::assess(pairsAt(grid(400, 300, 600, 500), v), Model::Rotation,
-                                             kSizes);
+    const auto small =
+        ControlPoints::assess(pairsAt(grid(400, 300, 600, 500), v), Model::Rotation, kSizes);
     EXPECT_TRUE(has(small, QStringLiteral("decken nur 5 % der Überlappung ab")))
         << small.warnings.join(QLatin1Char('\n')).toStdString();
     const auto line = ControlPoints::assess(
@@ -258,7 +263,8 @@ TEST(TrustedFit, SqueezedPairUnderRotationIsRefusedAndTheRightModelFound)
         AlignmentPairs::overlayError(recipe.truth, chosen->values, kSize1, recipe.size2);
     EXPECT_LT(e.max, 0.3) << "mean " << e.mean;
     EXPECT_GT(chosen->coverage, 0.5);
-    EXPECT_TRUE(chosen->warnings.isEmpty()) << chosen->warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(chosen->warnings.isEmpty())
+        << chosen->warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TrustedFit, TurnedPairWithoutRotationNamesTheModelThatFits)
@@ -285,7 +291,8 @@ TEST(TrustedFit, StereoPairIsWarnedOf)
     ASSERT_TRUE(fit.ok());
     EXPECT_LT(fit->rms, 0.6);
     EXPECT_LT(found->explained, ControlPoints::kLeastExplained) << found->places << " places";
-    const auto r = AlignCommand::report(found.value(), Model::Rotation, false, sizesOf(made.value()));
+    const auto r =
+        AlignCommand::report(found.value(), Model::Rotation, false, sizesOf(made.value()));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_TRUE(r->warnings.contains(Reasons::differentViewpoints()))
         << r->warnings.join(QLatin1Char('\n')).toStdString();
@@ -353,7 +360,6 @@ Result<AlignmentPairs::Made> turnedBy30()
     return AlignmentPairs::makePair(scene(),
                                     recipeFor(AlignmentPairs::values(100, 100, 30), {640, 480}));
 }
-
 
 Result<AlignmentPairs::Made> otherScenes()
 {
