@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -52,13 +51,6 @@ QImage imageOf(const Picture *picture)
                            reinterpret_cast<std::uint32_t *>(image.scanLine(y)), table.data(),
                            Raster::kCopy);
     return image;
-}
-
-QString decimal(double v)
-{
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
-    return german.toString(v, 'f', 2);
 }
 
 QTableWidgetItem *cell(const QString &text)
@@ -483,16 +475,16 @@ void ControlPointDialog::fillTable()
         if (e.automatic)
             number->setToolTip(QStringLiteral("Automatisch gefunden"));
         PaarTabelle->setItem(row, NumberColumn, number);
-        PaarTabelle->setItem(row, X1, cell(e.p1 ? decimal(e.p1->x) : QString()));
-        PaarTabelle->setItem(row, Y1, cell(e.p1 ? decimal(e.p1->y) : QString()));
-        PaarTabelle->setItem(row, X2, cell(e.p2 ? decimal(e.p2->x) : QString()));
-        PaarTabelle->setItem(row, Y2, cell(e.p2 ? decimal(e.p2->y) : QString()));
+        PaarTabelle->setItem(row, X1, cell(e.p1 ? ControlPoints::decimalText(e.p1->x) : QString()));
+        PaarTabelle->setItem(row, Y1, cell(e.p1 ? ControlPoints::decimalText(e.p1->y) : QString()));
+        PaarTabelle->setItem(row, X2, cell(e.p2 ? ControlPoints::decimalText(e.p2->x) : QString()));
+        PaarTabelle->setItem(row, Y2, cell(e.p2 ? ControlPoints::decimalText(e.p2->y) : QString()));
         bool outlier = false;
         QString error;
         if (e.complete()) {
             if (m_fit && complete < m_fit->residuals.size()) {
                 const double r = m_fit->residuals[complete];
-                error = decimal(r);
+                error = ControlPoints::decimalText(r);
                 outlier = ControlPoints::isOutlier(r, m_fit.value());
             }
             ++complete;

@@ -368,18 +368,23 @@ bool isOutlier(double residual, const Fit &fit)
     return residual > fit.outlierLimit;
 }
 
+QString decimalText(double v, int decimals)
+{
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(v, 'f', decimals);
+}
+
 QString summary(const Result<Fit> &fit)
 {
     if (!fit)
         return fit.error();
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = QStringLiteral("Mittlerer Fehler %1 px aus %2 Paaren")
-                       .arg(german.toString(fit->rms, 'f', 2))
+                       .arg(decimalText(fit->rms))
                        .arg(fit->fitted);
     if (fit->checks)
         text += QStringLiteral(" · Prüfpunkte %1 px (%2)")
-                    .arg(german.toString(fit->checkRms, 'f', 2))
+                    .arg(decimalText(fit->checkRms))
                     .arg(fit->checks);
     return text;
 }

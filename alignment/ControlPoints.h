@@ -82,6 +82,10 @@ double outlierLimit(std::vector<double> fittedErrors);
 // Whether a pair's error stands out: above the fit's outlierLimit.
 bool isOutlier(double residual, const Fit &fit);
 
+// `v` as the dialogs and messages write a number: German decimal comma, `decimals` places,
+// no group separators.
+QString decimalText(double v, int decimals = 2);
+
 // The summary line under the table: "Mittlerer Fehler 0,42 px aus 5 Paaren · Prüfpunkte
 // 0,65 px (1)", or the failure's text.
 QString summary(const Result<Fit> &fit);

@@ -3,8 +3,6 @@
 #include "Misalignment.h"
 #include "Reasons.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
@@ -122,33 +120,10 @@ std::vector<const Pair *> fittedPairs(const std::vector<Pair> &pairs)
 // The affine map from picture 2 to picture 1 that fits the pairs best.
 std::optional<Misalignment::Map> affineOf(const std::vector<const Pair *> &used)
 {
-    const double n = double(used.size());
-    if (used.size() < 3)
-        return std::nullopt;
-    PointF a0, b0;
+    std::vector<PointF> from, to;
     for (const Pair *p : used)
-        a0.x += p->p2.x, a0.y += p->p2.y, b0.x += p->p1.x, b0.y += p->p1.y;
-    a0 = {a0.x / n, a0.y / n}, b0 = {b0.x / n, b0.y / n};
-    double xx = 0, xy = 0, yy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
-    for (const Pair *p : used) {
-        const double x = p->p2.x - a0.x, y = p->p2.y - a0.y;
-        const double u = p->p1.x - b0.x, v = p->p1.y - b0.y;
-        xx += x * x, xy += x * y, yy += y * y;
-        ux += u * x, uy += u * y, vx += v * x, vy += v * y;
-    }
-    const double det = xx * yy - xy * xy;
-    if (!(det > 1e-9 * (xx + yy) * (xx + yy)))
-        return std::nullopt;
-    const double a = (ux * yy - uy * xy) / det, b = (uy * xx - ux * xy) / det;
-    const double d = (vx * yy - vy * xy) / det, e = (vy * xx - vx * xy) / det;
-    return Misalignment::Map{{a, b, b0.x - a * a0.x - b * a0.y, d, e, b0.y - d * a0.x - e * a0.y}};
-}
-
-QString pixels(double v)
-{
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
-    return german.toString(v, 'f', 2);
+        from.push_back(p->p2), to.push_back(p->p1);
+    return Misalignment::affineFit(from, to);
 }
 
 // Whether `other` fits clearly better than `than`.
@@ -310,7 +285,8 @@ Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &siz
             a.betterFitsWell = b.rms < kFitsWell;
             a.warnings << QStringLiteral("Das Modell „%1“ passt besser: im Mittel %2 px statt "
                                          "%3 px.")
-                              .arg(Reasons::modelName(*a.better), pixels(b.rms), pixels(own->rms));
+                              .arg(Reasons::modelName(*a.better), ControlPoints::decimalText(b.rms),
+                                   ControlPoints::decimalText(own->rms));
         }
     }
     if (own) {
@@ -318,7 +294,7 @@ Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &siz
         if (!a.better && own->rms >= kPoorFit)
             a.warnings << QStringLiteral("Kein Modell legt Bild 2 überall genau auf Bild 1: Die "
                                          "Paare liegen im Mittel %1 px daneben.")
-                              .arg(pixels(own->rms));
+                              .arg(ControlPoints::decimalText(own->rms));
         if (own->fitted >= 3 && a.coverage.onALine)
             a.warnings << QStringLiteral("Die Paare liegen fast auf einer Linie: Die Ausrichtung "
                                          "gilt nur entlang dieser Linie.");

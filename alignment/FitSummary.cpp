@@ -3,20 +3,8 @@
 #include "Reasons.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString pixels(double v)
-{
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
-    return german.toString(v, 'f', 2);
-}
-
-} // namespace
 
 FitSummary::FitSummary(QWidget *parent) : QWidget(parent)
 {
@@ -56,7 +44,8 @@ void FitSummary::setAssessment(const ControlPoints::Assessment &assessment)
             continue;
         QString line =
             QStringLiteral("%1: %2 px, größter %3 px")
-                .arg(Reasons::modelName(m).toHtmlEscaped(), pixels(fit->rms), pixels(fit->largest));
+                .arg(Reasons::modelName(m).toHtmlEscaped(), ControlPoints::decimalText(fit->rms),
+                     ControlPoints::decimalText(fit->largest));
         if (m == assessment.chosen)
             line = QStringLiteral("<b>%1</b>").arg(line);
         lines << line;

@@ -135,4 +135,14 @@ cv::Mat GreySource::patch(cv::Rect rect) const
     return grey;
 }
 
+double structureOf(const cv::Mat &patch)
+{
+    cv::Mat gx, gy;
+    cv::Sobel(patch, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(patch, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    const double n = double(patch.total());
+    const double a = gx.dot(gx) / n, b = gx.dot(gy) / n, c = gy.dot(gy) / n;
+    return (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
+}
+
 } // namespace ControlPoints

@@ -28,6 +28,10 @@ Reduced reduced(const cv::Mat &grey, int longestSide);
 // Reduced by about `factor` (1 or more) on both axes.
 Reduced reducedBy(const cv::Mat &grey, double factor);
 
+// How well a grey patch can be placed in both directions: the smaller eigenvalue of the mean
+// outer product of its gradients, in (grey levels per pixel)².
+double structureOf(const cv::Mat &patch);
+
 // A picture to take grey copies from. Borrows the picture, which must outlive it.
 class GreySource {
 public:

@@ -1,6 +1,7 @@
 #include "Misalignment.h"
 
 #include "GreyLevels.h"
+#include "GreyPicture.h"
 #include "Reasons.h"
 
 #include <opencv2/imgproc.hpp>
@@ -122,34 +123,6 @@ bool coversPicture(const Map &toPicture, cv::Size size, int width, int height)
     return true;
 }
 
-// The affine map that carries `from` nearest to `to`, by least squares. Affine, not just a
-// turn and a scale: the overlay draws picture 2 at whole-pixel sizes, so its scale across
-// and down differ a little, by up to half a pixel over its height.
-std::optional<Map> affineFit(const std::vector<PointF> &from, const std::vector<PointF> &to)
-{
-    const std::size_t n = from.size();
-    if (n < 3)
-        return std::nullopt;
-    PointF a0, b0;
-    for (std::size_t i = 0; i < n; ++i)
-        a0.x += from[i].x, a0.y += from[i].y, b0.x += to[i].x, b0.y += to[i].y;
-    a0 = {a0.x / n, a0.y / n}, b0 = {b0.x / n, b0.y / n};
-    double xx = 0, xy = 0, yy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x = from[i].x - a0.x, y = from[i].y - a0.y;
-        const double u = to[i].x - b0.x, v = to[i].y - b0.y;
-        xx += x * x, xy += x * y, yy += y * y;
-        ux += u * x, uy += u * y, vx += v * x, vy += v * y;
-    }
-    const double det = xx * yy - xy * xy;
-    // Points on a line, or nearly: no turn or scale across it.
-    if (!(det > 1e-9 * (xx + yy) * (xx + yy)))
-        return std::nullopt;
-    const double a = (ux * yy - uy * xy) / det, b = (uy * xx - ux * xy) / det;
-    const double d = (vx * yy - vy * xy) / det, e = (vy * xx - vx * xy) / det;
-    return Map{{a, b, b0.x - a * a0.x - b * a0.y, d, e, b0.y - d * a0.x - e * a0.y}};
-}
-
 double turnDegrees(const Map &map)
 {
     return std::atan2(map.m[1] - map.m[3], map.m[0] + map.m[4]) * 180 / std::numbers::pi;
@@ -241,17 +214,6 @@ struct Site {
     double structure = 0;
 };
 
-// The smaller eigenvalue of the mean outer product of the patch's gradients.
-double structureOf(const cv::Mat &patch)
-{
-    cv::Mat gx, gy;
-    cv::Sobel(patch, gx, CV_32F, 1, 0, 3, 1.0 / 8);
-    cv::Sobel(patch, gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    const double n = double(patch.total());
-    const double a = gx.dot(gx) / n, b = gx.dot(gy) / n, c = gy.dot(gy) / n;
-    return (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
-}
-
 // Where the patch `template8` (picture 1, one byte a sample) lies in `drawn2` (picture 2 as
 // drawn, kMargin samples wider on every side): its shift from the middle, in samples, or
 // nothing when it is not found there. Gauss-Newton on the normalised grey values, as ECC
@@ -338,7 +300,7 @@ Result<Fine> measureFine(const GreyLevels &picture1, const GreyLevels &picture2,
             if (!coversPicture(compose(fromPicture1To2, compose(coarse, frameOf(patch))),
                                {reach, reach}, picture2.width(), picture2.height()))
                 continue;
-            const double structure = structureOf(grey1(patch));
+            const double structure = ControlPoints::structureOf(grey1(patch));
             if (structure >= kLeastStructure)
                 sites.push_back({patch, structure});
         }
@@ -443,6 +405,31 @@ Map compose(const Map &a, const Map &b)
     return {{x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
              x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4],
              x[3] * y[2] + x[4] * y[5] + x[5]}};
+}
+
+std::optional<Map> affineFit(const std::vector<PointF> &from, const std::vector<PointF> &to)
+{
+    const std::size_t n = from.size();
+    if (n < 3)
+        return std::nullopt;
+    PointF a0, b0;
+    for (std::size_t i = 0; i < n; ++i)
+        a0.x += from[i].x, a0.y += from[i].y, b0.x += to[i].x, b0.y += to[i].y;
+    a0 = {a0.x / n, a0.y / n}, b0 = {b0.x / n, b0.y / n};
+    double xx = 0, xy = 0, yy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = from[i].x - a0.x, y = from[i].y - a0.y;
+        const double u = to[i].x - b0.x, v = to[i].y - b0.y;
+        xx += x * x, xy += x * y, yy += y * y;
+        ux += u * x, uy += u * y, vx += v * x, vy += v * y;
+    }
+    const double det = xx * yy - xy * xy;
+    // Points on a line, or nearly: no turn or scale across it.
+    if (!(det > 1e-9 * (xx + yy) * (xx + yy)))
+        return std::nullopt;
+    const double a = (ux * yy - uy * xy) / det, b = (uy * xx - ux * xy) / det;
+    const double d = (vx * yy - vy * xy) / det, e = (vy * xx - vx * xy) / det;
+    return Map{{a, b, b0.x - a * a0.x - b * a0.y, d, e, b0.y - d * a0.x - e * a0.y}};
 }
 
 Result<Measurement> measure(const GreyLevels &picture1, const GreyLevels &picture2,

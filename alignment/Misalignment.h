@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
+#include <vector>
 
 namespace Misalignment {
 
@@ -66,6 +68,11 @@ Map placement(const ControlPoints::Values &values, int width2, int height2);
 Map inverted(const Map &map);
 // a ∘ b: first b, then a.
 Map compose(const Map &a, const Map &b);
+// The affine map that carries `from` nearest to `to`, by least squares; nothing for fewer
+// than three points or points on a line. Affine, not just a turn and a scale: the overlay
+// draws picture 2 at whole-pixel sizes, so its scale across and down differ a little.
+std::optional<Map> affineFit(const std::vector<ControlPoints::PointF> &from,
+                             const std::vector<ControlPoints::PointF> &to);
 
 // "Versatz x +0,4 px, y −1,2 px · Drehung +0,05° · Maßstab 100,2 %", or "Versatz nicht
 // messbar".

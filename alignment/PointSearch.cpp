@@ -15,7 +15,6 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -416,18 +415,6 @@ std::vector<cv::Point2d> spreadPoints(const std::vector<cv::Point2d> &points2, c
     return chosen;
 }
 
-// The smaller eigenvalue of the mean outer product of the patch's gradients: how well a
-// patch can be placed in both directions.
-double structureOf(const cv::Mat &patch)
-{
-    cv::Mat gx, gy;
-    cv::Sobel(patch, gx, CV_32F, 1, 0, 3, 1.0 / 8);
-    cv::Sobel(patch, gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    const double n = double(patch.total());
-    const double a = gx.dot(gx) / n, b = gx.dot(gy) / n, c = gy.dot(gy) / n;
-    return (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
-}
-
 // Whether the corners of picture 1's rectangle `rect` lie in picture 2 by the map `a`.
 bool inPicture2(const Affine &a, const cv::Rect &rect, cv::Size size2)
 {
@@ -467,9 +454,7 @@ Explained explainedBy(const GreySource &source1, const GreySource &source2, cons
             if ((reach & cv::Rect(cv::Point(), size1)) != reach || !inPicture2(a, reach, size2))
                 continue;
             const cv::Rect templ(int(centre.x) - half, int(centre.y) - half, 2 * half, 2 * half);
-            cv::Mat grey;
-            source1.patch(templ).convertTo(grey, CV_32F);
-            if (structureOf(grey) < kLeastStructure)
+            if (structureOf(source1.patch(templ)) < kLeastStructure)
                 continue;
             ++e.places;
             const std::optional<cv::Point2d> q2 = measureAt(source1, source2, a, centre, half);
@@ -639,17 +624,14 @@ QString howFar(const Affine &r, cv::Point2d centre)
     const double angle = std::atan2(r(1, 0) - r(0, 1), r(0, 0) + r(1, 1)) * 180 / CV_PI;
     const double scale = zoomOf(r);
     const double shift = cv::norm(apply(r, centre) - centre);
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
     QStringList parts;
     if (std::abs(angle) >= kFarAngle)
-        parts
-            << QStringLiteral("um etwa %1° gedreht").arg(german.toString(std::abs(angle), 'f', 0));
+        parts << QStringLiteral("um etwa %1° gedreht").arg(decimalText(std::abs(angle), 0));
     if (std::abs(scale - 1) >= kFarScale)
         parts << QStringLiteral("im Maßstab um etwa %1 % verschieden")
-                     .arg(german.toString(100 * std::abs(scale - 1), 'f', 0));
+                     .arg(decimalText(100 * std::abs(scale - 1), 0));
     if (shift >= kFarShift)
-        parts << QStringLiteral("um etwa %1 px verschoben").arg(german.toString(shift, 'f', 0));
+        parts << QStringLiteral("um etwa %1 px verschoben").arg(decimalText(shift, 0));
     return parts.join(QStringLiteral(", "));
 }
 

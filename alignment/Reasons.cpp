@@ -1,19 +1,6 @@
 #include "Reasons.h"
 
-#include <QLocale>
-
 namespace Reasons {
-
-namespace {
-
-QString pixels(double v)
-{
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
-    return german.toString(v, 'f', 2);
-}
-
-} // namespace
 
 QString modelName(ControlPoints::Model model)
 {
@@ -91,7 +78,8 @@ QString wrongModel(ControlPoints::Model chosen, double chosenMean, ControlPoints
 {
     return QStringLiteral("Das Modell „%1“ passt nicht: Es lässt die Paare im Mittel %2 px "
                           "daneben, „%3“ nur %4 px.")
-        .arg(modelName(chosen), pixels(chosenMean), modelName(fitting), pixels(fittingMean));
+        .arg(modelName(chosen), ControlPoints::decimalText(chosenMean), modelName(fitting),
+             ControlPoints::decimalText(fittingMean));
 }
 
 QString outOfMemory()
