@@ -135,6 +135,16 @@ std::vector<Match> match(const Features &f1, const Reduced &r1, const Features &
     return out;
 }
 
+// The matches' points in picture 2 and in picture 1, as OpenCV's estimators take them.
+void split(const std::vector<Match> &matches, std::vector<cv::Point2f> &from,
+           std::vector<cv::Point2f> &to)
+{
+    for (const Match &m : matches) {
+        from.emplace_back(float(m.x2), float(m.y2));
+        to.emplace_back(float(m.x1), float(m.y1));
+    }
+}
+
 struct Estimate {
     Affine transform; // picture 2 to picture 1, overlay's frame
     std::vector<bool> inliers;
@@ -160,10 +170,7 @@ std::optional<Estimate> estimate(const std::vector<Match> &matches, Model model,
         return e;
     }
     std::vector<cv::Point2f> from, to;
-    for (const Match &m : matches) {
-        from.emplace_back(float(m.x2), float(m.y2));
-        to.emplace_back(float(m.x1), float(m.y1));
-    }
+    split(matches, from, to);
     std::vector<uchar> mask;
     const cv::Mat t =
         model == Model::Rotation
@@ -654,10 +661,7 @@ QString diagnose(const Picture &picture1, const Picture &picture2, const Values 
     int perspective = 0;
     if (matches.size() >= 4) {
         std::vector<cv::Point2f> from, to;
-        for (const Match &m : matches) {
-            from.emplace_back(float(m.x2), float(m.y2));
-            to.emplace_back(float(m.x1), float(m.y1));
-        }
+        split(matches, from, to);
         std::vector<uchar> mask;
         const cv::Mat h =
             cv::findHomography(from, to, cv::RANSAC, matched->threshold, mask, 4000, 0.999);
