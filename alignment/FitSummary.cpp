@@ -14,7 +14,8 @@ FitSummary::FitSummary(QWidget *parent) : QWidget(parent)
     ModelLabel->setTextFormat(Qt::RichText);
     ModelLabel->setToolTip(QStringLiteral(
         "Der mittlere und der größte Fehler der Paare unter jedem Modell, in Pixeln von Bild 1; "
-        "das gewählte ist fett."));
+        "das gewählte ist fett. Darunter, welchen Teil der Überlappung die Paare aufspannen: "
+        "Nur dort ist die Ausrichtung geprüft."));
     WarningLabel = new QLabel(this);
     WarningLabel->setObjectName(QStringLiteral("WarningLabel"));
     WarningLabel->setWordWrap(true);
@@ -50,6 +51,9 @@ void FitSummary::setAssessment(const ControlPoints::Assessment &assessment)
             line = QStringLiteral("<b>%1</b>").arg(line);
         lines << line;
     }
+    if (assessment.fit() && assessment.fit()->fitted >= 3)
+        lines << QStringLiteral("Die Paare spannen %1 % der Überlappung auf.")
+                     .arg(qRound(100 * assessment.coverage.share));
     ModelLabel->setText(lines.join(QStringLiteral("<br>")));
     ModelLabel->setVisible(!lines.isEmpty());
     WarningLabel->setText(assessment.warnings.join(QLatin1Char('\n')));

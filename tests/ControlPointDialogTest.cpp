@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -485,7 +486,10 @@ TEST(ControlPointSearchInTheDialog, TheBetterModelIsOfferedAndParallaxTold)
     EXPECT_EQ(dialog.Summary->BetterModelBtn->text(),
               QStringLiteral("„Ohne Rotation, mit Stauchung Y“ übernehmen"));
     EXPECT_TRUE(dialog.Summary->WarningLabel->text().contains(QStringLiteral("passt besser")));
-    EXPECT_EQ(dialog.Summary->ModelLabel->text().count(QStringLiteral("<br>")), 2);
+    EXPECT_EQ(dialog.Summary->ModelLabel->text().count(QStringLiteral("<br>")), 3);
+    EXPECT_TRUE(dialog.Summary->ModelLabel->text().contains(
+        QRegularExpression(QStringLiteral("Die Paare spannen [5-9][0-9] % der Überlappung auf."))))
+        << dialog.Summary->ModelLabel->text().toStdString();
     EXPECT_TRUE(dialog.Summary->ModelLabel->text().startsWith(QStringLiteral("<b>Mit Rotation")));
 
     QTest::mouseClick(dialog.Summary->BetterModelBtn, Qt::LeftButton);
