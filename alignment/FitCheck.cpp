@@ -291,10 +291,16 @@ Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &siz
     }
     if (own) {
         a.coverage = coverage(pairs, own->values, sizes);
+        // A large error is a few pairs that stand out, or a model that holds nowhere.
+        const bool standsOut = std::any_of(own->residuals.begin(), own->residuals.end(),
+                                           [&](double r) { return isOutlier(r, own.value()); });
         if (!a.better && own->rms >= kPoorFit)
-            a.warnings << QStringLiteral("Kein Modell legt Bild 2 überall genau auf Bild 1: Die "
-                                         "Paare liegen im Mittel %1 px daneben.")
-                              .arg(ControlPoints::decimalText(own->rms));
+            a.warnings << (standsOut ? QStringLiteral("Rot markierte Paare liegen weit neben den "
+                                                      "anderen: Bitte ihre Punkte prüfen.")
+                                     : QStringLiteral("Kein Modell legt Bild 2 überall genau auf "
+                                                      "Bild 1: Die Paare liegen im Mittel %1 px "
+                                                      "daneben.")
+                                           .arg(ControlPoints::decimalText(own->rms)));
         if (own->fitted >= 3 && a.coverage.onALine)
             a.warnings << QStringLiteral("Die Paare liegen fast auf einer Linie: Die Ausrichtung "
                                          "gilt nur entlang dieser Linie.");

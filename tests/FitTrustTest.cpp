@@ -200,6 +200,13 @@ TEST(FitCheck, WarnsWhereTheFitHoldsOnlyNearThePairsOrNotEverywhere)
     const auto parallax = ControlPoints::assess(pairsAt(kSpread, v), Model::Rotation, kSizes,
                                                 ControlPoints::mainWindowRules(), 0.5);
     EXPECT_EQ(parallax.warnings, QStringList{Reasons::differentViewpoints()});
+    // A large error from one mis-placed pair is the pair's, not the model's.
+    std::vector<Pair> misplaced = pairsAt(kSpread, v);
+    misplaced[5].p1.x += 40;
+    const auto wild = ControlPoints::assess(misplaced, Model::Rotation, kSizes);
+    EXPECT_EQ(wild.warnings,
+              QStringList{QStringLiteral("Rot markierte Paare liegen weit neben den anderen: Bitte "
+                                         "ihre Punkte prüfen.")});
 }
 
 // --- On generated pictures ---
