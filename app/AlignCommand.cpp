@@ -1,5 +1,6 @@
 #include "AlignCommand.h"
 
+#include "ApplyCommand.h"
 #include "FineAlignment.h"
 #include "FitCheck.h"
 #include "Picture.h"
@@ -150,6 +151,8 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
     const Result<Report> r = report(found.value(), request.model, request.chooseModel, sizes);
     if (!r)
         return ending(kNothingFound, r.error());
+    if (Status s = ApplyCommand::writeOutputs(pictures[0], pictures[1], r->values, request); !s)
+        return ending(CommandLine::kWriteError, s.error());
     return ending(0, json(r.value()));
 }
 
@@ -171,6 +174,8 @@ CommandLine::Outcome refine(const CommandLine::Outcome &request)
     ControlPoints::Fit fit;
     fit.values = outcome->values;
     fit.rms = outcome->remaining.rms;
+    if (Status s = ApplyCommand::writeOutputs(pictures[0], pictures[1], fit.values, request); !s)
+        return ending(CommandLine::kWriteError, s.error());
     return ending(0, json(fit, outcome->remaining.places));
 }
 

@@ -36,6 +36,24 @@ const OptionText kModel{{QStringLiteral("modell")},
 const OptionText kRefine{
     {QStringLiteral("refine")},
     QStringLiteral("Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).")};
+const OptionText kApply{
+    {QStringLiteral("apply")},
+    QStringLiteral("Schreibt Bild 2 ausgerichtet in eine Datei (siehe unten).")};
+const OptionText kBatch{{QStringLiteral("stapel")},
+                        QStringLiteral("Richtet die Bildpaare einer Liste aus (siehe unten).")};
+const OptionText kTransform{
+    {QStringLiteral("transform")},
+    QStringLiteral("Die Transformation als JSON-Datei: schreiben mit --align und --refine, "
+                   "lesen mit --apply.")};
+const OptionText kOutput{
+    {QStringLiteral("ausgabe")},
+    QStringLiteral("Bild 2 ausgerichtet auf Bild 1, in der Größe von Bild 1 (PNG oder TIFF mit "
+                   "Transparenz).")};
+const OptionText kDifference{{QStringLiteral("differenz")},
+                             QStringLiteral("Das Differenzbild von Bild 1 und Bild 2.")};
+const OptionText kOutputFolder{
+    {QStringLiteral("ausgabe-ordner")},
+    QStringLiteral("Mit --stapel: der Ordner für die ausgerichteten Bilder und Ergebnisse.")};
 
 QString programName(const QStringList &arguments)
 {
@@ -75,9 +93,15 @@ QString helpText(const QString &program)
     text += optionLine(kVersion);
     text += optionLine(kAlign);
     text += optionLine(kRefine);
+    text += optionLine(kApply);
+    text += optionLine(kBatch);
     text += optionLine(kWithoutRotation);
     text += optionLine(kWithCompression);
     text += optionLine(kModel);
+    text += optionLine(kTransform);
+    text += optionLine(kOutput);
+    text += optionLine(kDifference);
+    text += optionLine(kOutputFolder);
     text +=
         QStringLiteral("\n"
                        "Argumente:\n"
@@ -89,7 +113,8 @@ QString helpText(const QString &program)
     text += QStringLiteral(
                 "\n"
                 "Ausrichten ohne Fenster:\n"
-                "  %1 --align [--ohne-rotation | --mit-stauchung | --modell MODELL] BILD1 BILD2\n"
+                "  %1 --align [--ohne-rotation | --mit-stauchung | --modell MODELL]\n"
+                "        [--transform DATEI] [--ausgabe DATEI] [--differenz DATEI] BILD1 BILD2\n"
                 "sucht übereinstimmende Punkte in beiden Bildern, passt Bild 2 daran an und\n"
                 "gibt die Werte als ein JSON-Objekt aus: Zoomed2, StauchYEd, WinkelEd, XmoveEd\n"
                 "und YMoveEd wie in den Feldern des Hauptfensters; dazu, in Pixeln von Bild 1,\n"
@@ -104,11 +129,39 @@ QString helpText(const QString &program)
                 "\n"
                 "Feinabgleich ohne Fenster:\n"
                 "  %1 --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE\n"
+                "        [--transform DATEI] [--ausgabe DATEI] [--differenz DATEI]\n"
                 "misst von den gegebenen Werten aus, wie weit Bild 2 noch neben Bild 1 liegt,\n"
                 "korrigiert in bis zu fünf Runden und gibt dasselbe JSON-Objekt aus; rms ist\n"
                 "der verbleibende Versatz, pairs die Zahl der verglichenen Stellen. Ende mit 0\n"
                 "bei Erfolg, mit 1, wenn sich nichts messen lässt, und mit 2 bei einem falschen\n"
-                "Aufruf.\n")
+                "Aufruf.\n"
+                "\n"
+                "Mit --transform schreiben --align und --refine die gefundene Transformation\n"
+                "als JSON-Datei: die Matrix von Pixeln von Bild 2 zu Pixeln von Bild 1, die\n"
+                "Werte und beide Bilder. Mit --ausgabe schreiben sie Bild 2 ausgerichtet: in\n"
+                "der Größe von Bild 1, durchsichtig, wo Bild 2 nicht hinreicht; mit --differenz\n"
+                "das Differenzbild. Lässt sich eine dieser Dateien nicht schreiben, endet der\n"
+                "Aufruf mit 3.\n"
+                "\n"
+                "Ausgerichtet schreiben ohne Fenster:\n"
+                "  %1 --apply BILD1 BILD2 (--transform DATEI | ZOOMED2 STAUCHY WINKEL XMOVE\n"
+                "        YMOVE) --ausgabe DATEI [--differenz DATEI]\n"
+                "legt Bild 2 mit den Werten der Transformationsdatei oder den gegebenen Werten\n"
+                "auf Bild 1 und schreibt es wie --ausgabe. Ende mit 0 bei Erfolg, mit 2 bei\n"
+                "einem falschen Aufruf oder einer Datei, die sich nicht lesen lässt, und mit 3,\n"
+                "wenn sich die Ausgabe nicht schreiben lässt.\n"
+                "\n"
+                "Viele Bildpaare:\n"
+                "  %1 --stapel LISTE.csv [--modell MODELL] [--ausgabe-ordner ORDNER]\n"
+                "richtet jedes Paar der Liste aus (Spalten bild1, bild2 und wahlweise modell;\n"
+                "relative Pfade gelten vom Ordner der Liste aus, - liest die Liste von der\n"
+                "Standardeingabe) und gibt je Paar eine JSON-Zeile aus: das Objekt von --align\n"
+                "mit bild1 und bild2, bei einem Fehlschlag mit dem Grund in error. Die Paare\n"
+                "laufen auf allen Kernen; der Fortschritt steht auf der Standardfehlerausgabe.\n"
+                "Mit --ausgabe-ordner kommen das ausgerichtete Bild 2 und das Ergebnis jedes\n"
+                "Paares in den Ordner, und ein neuer Aufruf überspringt die fertigen Paare.\n"
+                "Ende mit 0, auch wenn einzelne Paare fehlschlagen, und mit 2 bei einem\n"
+                "falschen Aufruf oder einer Liste, die sich nicht lesen lässt.\n")
                 .arg(program);
     return text;
 }
@@ -175,8 +228,20 @@ Extended halfStep(const SpinValue &rules)
                                                   : std::pow(Extended(10), -rules.decimals) / 2;
 }
 
-// The value as the field holds it; refused when it is no number or one the field cannot
-// hold, rather than turned into another.
+// The value as the field holds it; refused when the field cannot hold it, rather than
+// turned into another.
+Result<Extended> holdValue(const RefineField &field, Extended value)
+{
+    if (!std::isfinite(value) || value < field.min || value > field.max)
+        return Failure{outside(field)};
+    const Extended held = field.rules.held(value);
+    // Within the bounds the field keeps the value, rounded; a guard against saturation.
+    if (!(std::abs(held - value) <= halfStep(field.rules) * Extended(1 + 1e-9)))
+        return Failure{outside(field)};
+    return held;
+}
+
+// The value typed as `given`; refused when it is no number or one the field cannot hold.
 Result<Extended> readValue(const RefineField &field, const QString &given)
 {
     QString text = given.trimmed();
@@ -187,40 +252,172 @@ Result<Extended> readValue(const RefineField &field, const QString &given)
         return Failure{
             QStringLiteral("%1 „%2“ ist keine Zahl. ").arg(QLatin1String(field.name), given) +
             outside(field)};
-    if (value < field.min || value > field.max)
-        return Failure{outside(field)};
-    const Extended held = field.rules.held(Extended(value));
-    // Within the bounds the field keeps the value, rounded; a guard against saturation.
-    if (!(std::abs(held - Extended(value)) <= halfStep(field.rules) * Extended(1 + 1e-9)))
-        return Failure{outside(field)};
-    return held;
+    return holdValue(field, Extended(value));
 }
 
-// `--refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE`, read by hand: shifts and angles
-// are often negative, and "-3" would read as an option.
-Outcome parseRefine(const QString &program, const QStringList &rest)
+// The five values that follow the two pictures of --refine and --apply, as the fields hold
+// them.
+Result<ControlPoints::Values> readValues(const QStringList &given)
 {
-    if (rest.size() != 7) {
-        return usageError(program, QStringLiteral("--refine braucht BILD1 BILD2 ZOOMED2 STAUCHY "
-                                                  "WINKEL XMOVE YMOVE; genannt sind %1 Angaben.")
-                                       .arg(rest.size()));
-    }
     const std::array<RefineField, 5> fields = refineFields();
     Extended read[5];
     for (int i = 0; i < 5; ++i) {
-        const Result<Extended> value = readValue(fields[i], rest[2 + i]);
+        const Result<Extended> value = readValue(fields[i], given[i]);
         if (!value)
-            return usageError(program, value.error());
+            return Failure{value.error()};
         read[i] = value.value();
     }
+    return ControlPoints::Values{read[0], read[1], read[2], read[3], read[4]};
+}
+
+// A call of --refine or --apply, read by hand: shifts and angles are often negative, and
+// "-3" would read as an option. Words that begin with two dashes are options; the others,
+// in their order, the pictures and values.
+struct HandRead {
+    QStringList positional;
+    QString transform, output, difference;
+};
+
+Result<HandRead> readByHand(const QStringList &rest, const QString &mode)
+{
+    HandRead r;
+    const std::pair<QString, QString *> valued[] = {{QStringLiteral("--transform"), &r.transform},
+                                                    {QStringLiteral("--ausgabe"), &r.output},
+                                                    {QStringLiteral("--differenz"), &r.difference}};
+    bool onlyPositional = false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString &word = rest[i];
+        if (onlyPositional || !word.startsWith(QStringLiteral("--"))) {
+            r.positional << word;
+            continue;
+        }
+        if (word == QStringLiteral("--")) {
+            onlyPositional = true;
+            continue;
+        }
+        const qsizetype equals = word.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? word : word.left(equals);
+        QString *target = nullptr;
+        for (const auto &[option, field] : valued)
+            if (name == option)
+                target = field;
+        if (!target)
+            return Failure{QStringLiteral("Unbekannte Option „%1“ zu %2.").arg(name, mode)};
+        if (equals >= 0) {
+            *target = word.mid(equals + 1);
+        } else if (i + 1 < rest.size()) {
+            *target = rest[++i];
+        } else {
+            return Failure{QStringLiteral("%1 braucht einen Dateinamen.").arg(name)};
+        }
+        if (target->isEmpty())
+            return Failure{QStringLiteral("%1 braucht einen Dateinamen.").arg(name)};
+    }
+    return r;
+}
+
+// `--refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE [--transform DATEI]
+// [--ausgabe DATEI] [--differenz DATEI]`.
+Outcome parseRefine(const QString &program, const QStringList &rest)
+{
+    const Result<HandRead> read = readByHand(rest, QStringLiteral("--refine"));
+    if (!read)
+        return usageError(program, read.error());
+    if (read->positional.size() != 7) {
+        return usageError(program, QStringLiteral("--refine braucht BILD1 BILD2 ZOOMED2 STAUCHY "
+                                                  "WINKEL XMOVE YMOVE; genannt sind %1 Angaben.")
+                                       .arg(read->positional.size()));
+    }
+    const Result<ControlPoints::Values> values = readValues(read->positional.mid(2));
+    if (!values)
+        return usageError(program, values.error());
     Outcome o;
     o.action = Outcome::Refine;
-    o.files = rest.mid(0, 2);
-    o.start = {read[0], read[1], read[2], read[3], read[4]};
+    o.files = read->positional.mid(0, 2);
+    o.start = values.value();
+    o.transformFile = read->transform;
+    o.outputFile = read->output;
+    o.differenceFile = read->difference;
     return o;
 }
 
+// `--apply BILD1 BILD2 (--transform DATEI | ZOOMED2 STAUCHY WINKEL XMOVE YMOVE)
+// --ausgabe DATEI [--differenz DATEI]`.
+Outcome parseApply(const QString &program, const QStringList &rest)
+{
+    const Result<HandRead> read = readByHand(rest, QStringLiteral("--apply"));
+    if (!read)
+        return usageError(program, read.error());
+    const qsizetype given = read->positional.size();
+    const bool fromFile = !read->transform.isEmpty();
+    if (fromFile && given != 2) {
+        return usageError(program, QStringLiteral("--apply mit --transform braucht BILD1 und "
+                                                  "BILD2 und keine Werte; genannt sind %1 Angaben.")
+                                       .arg(given));
+    }
+    if (!fromFile && given != 7) {
+        return usageError(program,
+                          QStringLiteral("--apply braucht BILD1 BILD2 und --transform DATEI oder "
+                                         "ZOOMED2 STAUCHY WINKEL XMOVE YMOVE; genannt sind %1 "
+                                         "Angaben.")
+                              .arg(given));
+    }
+    if (read->output.isEmpty())
+        return usageError(program, QStringLiteral("--apply braucht --ausgabe DATEI."));
+    Outcome o;
+    o.action = Outcome::Apply;
+    o.files = read->positional.mid(0, 2);
+    if (!fromFile) {
+        const Result<ControlPoints::Values> values = readValues(read->positional.mid(2));
+        if (!values)
+            return usageError(program, values.error());
+        o.start = values.value();
+    }
+    o.transformFile = read->transform;
+    o.outputFile = read->output;
+    o.differenceFile = read->difference;
+    return o;
+}
+
+// Where --refine or --apply stands among the arguments (before a lone "--"), or -1.
+qsizetype handReadMode(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i)
+        if (arguments[i] == QStringLiteral("--refine") || arguments[i] == QStringLiteral("--apply"))
+            return i;
+    return -1;
+}
+
 } // namespace
+
+Result<ControlPoints::Values> heldValues(const ControlPoints::Values &values)
+{
+    const std::array<RefineField, 5> fields = refineFields();
+    const Extended given[5] = {values.zoom2, values.compression, values.angle, values.xMove,
+                               values.yMove};
+    Extended held[5];
+    for (int i = 0; i < 5; ++i) {
+        const Result<Extended> value = holdValue(fields[i], given[i]);
+        if (!value)
+            return Failure{value.error()};
+        held[i] = value.value();
+    }
+    return ControlPoints::Values{held[0], held[1], held[2], held[3], held[4]};
+}
+
+std::optional<ModelChoice> modelFromName(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QStringLiteral("rotation"))
+        return ModelChoice{ControlPoints::Model::Rotation, false};
+    if (n == QStringLiteral("stauchung"))
+        return ModelChoice{ControlPoints::Model::Compression, false};
+    if (n == QStringLiteral("beide"))
+        return ModelChoice{ControlPoints::Model::RotationCompression, false};
+    if (n == QStringLiteral("auto"))
+        return ModelChoice{ControlPoints::Model::Rotation, true};
+    return std::nullopt;
+}
 
 QString versionNumber()
 {
@@ -235,8 +432,15 @@ QString versionText()
 Outcome parse(const QStringList &arguments)
 {
     const QString program = programName(arguments);
-    if (arguments.size() > 1 && arguments[1] == QStringLiteral("--refine"))
-        return parseRefine(program, arguments.mid(2));
+    if (const qsizetype at = handReadMode(arguments); at > 0) {
+        QStringList rest = arguments.mid(1);
+        rest.removeAt(at - 1);
+        if (handReadMode(QStringList{program} + rest) > 0)
+            return usageError(program,
+                              QStringLiteral("--refine und --apply schließen einander aus."));
+        return arguments[at] == QStringLiteral("--refine") ? parseRefine(program, rest)
+                                                           : parseApply(program, rest);
+    }
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     const QCommandLineOption help(kHelp.names, kHelp.description);
@@ -246,8 +450,17 @@ Outcome parse(const QStringList &arguments)
     const QCommandLineOption withCompression(kWithCompression.names, kWithCompression.description);
     const QCommandLineOption modelOption(kModel.names, kModel.description,
                                          QStringLiteral("MODELL"));
+    const QCommandLineOption batch(kBatch.names, kBatch.description, QStringLiteral("LISTE"));
+    const QCommandLineOption transform(kTransform.names, kTransform.description,
+                                       QStringLiteral("DATEI"));
+    const QCommandLineOption output(kOutput.names, kOutput.description, QStringLiteral("DATEI"));
+    const QCommandLineOption difference(kDifference.names, kDifference.description,
+                                        QStringLiteral("DATEI"));
+    const QCommandLineOption outputFolder(kOutputFolder.names, kOutputFolder.description,
+                                          QStringLiteral("ORDNER"));
     for (const QCommandLineOption &option :
-         {help, version, align, withoutRotation, withCompression, modelOption})
+         {help, version, align, withoutRotation, withCompression, modelOption, batch, transform,
+          output, difference, outputFolder})
         parser.addOption(option);
 
     // The parser wants the program's name in front; an empty list still has one.
@@ -262,9 +475,18 @@ Outcome parse(const QStringList &arguments)
                                            .arg(name.size() == 1 ? "-" : "--", name));
         }
         // The other failures: a value missing or given where none belongs.
-        if (withProgram.constLast() == QStringLiteral("--modell"))
+        const QString &last = withProgram.constLast();
+        if (last == QStringLiteral("--modell"))
             return usageError(program, QStringLiteral("--modell braucht einen Namen: rotation, "
                                                       "stauchung, beide oder auto."));
+        if (last == QStringLiteral("--stapel"))
+            return usageError(program, QStringLiteral("--stapel braucht eine Liste."));
+        if (last == QStringLiteral("--ausgabe-ordner"))
+            return usageError(program, QStringLiteral("--ausgabe-ordner braucht einen Ordner."));
+        for (const char *named : {"--transform", "--ausgabe", "--differenz"})
+            if (last == QLatin1String(named))
+                return usageError(program,
+                                  QStringLiteral("%1 braucht einen Dateinamen.").arg(last));
         return usageError(program, QStringLiteral("Die Optionen nehmen keinen Wert."));
     }
     if (parser.isSet(help))
@@ -275,7 +497,9 @@ Outcome parse(const QStringList &arguments)
     const QStringList files = parser.positionalArguments();
     const bool modelNamed =
         parser.isSet(withoutRotation) || parser.isSet(withCompression) || parser.isSet(modelOption);
-    if (parser.isSet(align)) {
+    if (parser.isSet(align) && parser.isSet(batch))
+        return usageError(program, QStringLiteral("--align und --stapel schließen einander aus."));
+    if (parser.isSet(align) || parser.isSet(batch)) {
         if (int(parser.isSet(withoutRotation)) + int(parser.isSet(withCompression)) +
                 int(parser.isSet(modelOption)) >
             1) {
@@ -283,34 +507,65 @@ Outcome parse(const QStringList &arguments)
                                                       "--modell schließen einander aus."));
         }
         const QString named = parser.value(modelOption).trimmed().toLower();
-        static const QStringList kNames = {QStringLiteral("rotation"), QStringLiteral("stauchung"),
-                                           QStringLiteral("beide"), QStringLiteral("auto")};
-        if (parser.isSet(modelOption) && !kNames.contains(named)) {
+        if (parser.isSet(modelOption) && !modelFromName(named)) {
             return usageError(program, QStringLiteral("Unbekanntes Modell „%1“: erlaubt sind "
                                                       "rotation, stauchung, beide und auto.")
                                            .arg(parser.value(modelOption)));
         }
-        if (files.size() != 2) {
-            return usageError(program,
-                              QStringLiteral("--align braucht genau zwei Bilder, BILD1 und BILD2; "
-                                             "genannt sind %1.")
-                                  .arg(files.size()));
-        }
         Outcome o;
-        o.action = Outcome::Align;
-        o.files = files;
-        o.model = parser.isSet(withoutRotation) || named == QStringLiteral("stauchung")
-                      ? ControlPoints::Model::Compression
-                  : parser.isSet(withCompression) || named == QStringLiteral("beide")
-                      ? ControlPoints::Model::RotationCompression
-                      : ControlPoints::Model::Rotation;
-        o.chooseModel = named == QStringLiteral("auto");
+        if (parser.isSet(align)) {
+            if (files.size() != 2) {
+                return usageError(
+                    program, QStringLiteral("--align braucht genau zwei Bilder, BILD1 und BILD2; "
+                                            "genannt sind %1.")
+                                 .arg(files.size()));
+            }
+            if (parser.isSet(outputFolder))
+                return usageError(
+                    program, QStringLiteral("--ausgabe-ordner gilt nur zusammen mit --stapel."));
+            o.action = Outcome::Align;
+            o.files = files;
+            o.transformFile = parser.value(transform);
+            o.outputFile = parser.value(output);
+            o.differenceFile = parser.value(difference);
+            for (const QCommandLineOption *given : {&transform, &output, &difference})
+                if (parser.isSet(*given) && parser.value(*given).isEmpty())
+                    return usageError(program, QStringLiteral("--%1 braucht einen Dateinamen.")
+                                                   .arg(given->names().constFirst()));
+        } else {
+            if (!files.isEmpty()) {
+                return usageError(program, QStringLiteral("--stapel nimmt die Bilder aus der "
+                                                          "Liste, nicht „%1“.")
+                                               .arg(files.constFirst()));
+            }
+            if (parser.isSet(transform) || parser.isSet(output) || parser.isSet(difference))
+                return usageError(program,
+                                  QStringLiteral("Mit --stapel gilt --ausgabe-ordner statt "
+                                                 "--transform, --ausgabe und --differenz."));
+            if (parser.value(batch).isEmpty())
+                return usageError(program, QStringLiteral("--stapel braucht eine Liste."));
+            o.action = Outcome::Batch;
+            o.listFile = parser.value(batch);
+            o.outputFolder = parser.value(outputFolder);
+        }
+        if (parser.isSet(withoutRotation))
+            o.model = ControlPoints::Model::Compression;
+        else if (parser.isSet(withCompression))
+            o.model = ControlPoints::Model::RotationCompression;
+        else if (const std::optional<ModelChoice> choice = modelFromName(named))
+            o.model = choice->model, o.chooseModel = choice->chooseModel;
         return o;
     }
     if (modelNamed) {
-        return usageError(program, QStringLiteral("--ohne-rotation, --mit-stauchung und --modell "
-                                                  "gelten nur zusammen mit --align."));
+        return usageError(program,
+                          QStringLiteral("--ohne-rotation, --mit-stauchung und --modell "
+                                         "gelten nur zusammen mit --align oder --stapel."));
     }
+    for (const QCommandLineOption *given : {&transform, &output, &difference, &outputFolder})
+        if (parser.isSet(*given))
+            return usageError(program, QStringLiteral("--%1 gilt nur zusammen mit --align, "
+                                                      "--refine, --apply oder --stapel.")
+                                           .arg(given->names().constFirst()));
     if (files.size() > 2) {
         return usageError(program,
                           QStringLiteral("Höchstens zwei Bilder, BILD1 und BILD2; genannt sind %1.")

@@ -1,7 +1,7 @@
-// The program's command line: the start pictures to load, two pictures to align without
-// a window or to align finely from given values, or a text to print and a code to end with. Reading
-// it needs no display and no application object, so that --help, --version, --align and --refine
-// work anywhere.
+// The program's command line: the start pictures to load; two pictures to align without a
+// window, to align finely from given values, or to write picture 2 aligned; a list of pairs
+// to align; or a text to print and a code to end with. Reading it needs no display and no
+// application object, so that every call without a window works anywhere.
 #pragma once
 
 #include "ControlPoints.h"
@@ -9,21 +9,35 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace CommandLine {
 
 // What the program does after reading its command line.
 struct Outcome {
-    enum Action { Run, Align, Refine, Exit };
+    enum Action { Run, Align, Refine, Apply, Batch, Exit };
     Action action = Run;
     // Run: the start pictures named, none to two. None means bild1.jpg and bild2.jpg from
-    // the working directory. Align: the two pictures, picture 1 first.
+    // the working directory. Align, Refine and Apply: the two pictures, picture 1 first.
     QStringList files;
-    // Align: the model of the overlay, with rotation unless told otherwise; or, with
-    // chooseModel, the one that fits best.
+    // Align and Batch: the model of the overlay, with rotation unless told otherwise; or,
+    // with chooseModel, the one that fits best. Batch: for the pairs whose row names none.
     ControlPoints::Model model = ControlPoints::Model::Rotation;
     bool chooseModel = false;
-    // Refine: the values to start from, as the controls hold them.
+    // Refine: the values to start from; Apply: the values to place picture 2 by, unless
+    // they come from transformFile. As the controls hold them.
     ControlPoints::Values start;
+    // Align and Refine: the transform file to write, empty for none. Apply: the one to read
+    // the values from, empty when they are given.
+    QString transformFile;
+    // Align, Refine and Apply: where picture 2 aligned into picture 1's frame is written,
+    // and the difference of the two; empty for none. Apply always has outputFile.
+    QString outputFile;
+    QString differenceFile;
+    // Batch: the list of pairs ("-" for standard input) and the folder the aligned pictures
+    // and each pair's result go to, empty for none.
+    QString listFile;
+    QString outputFolder;
     // Exit: the text to print, ending in a newline; to standard output when exitCode is 0,
     // to standard error otherwise.
     QString text;
@@ -32,6 +46,20 @@ struct Outcome {
 
 // The exit code of a call the program does not understand.
 constexpr int kUsageError = 2;
+// The exit code when a file the call asks for cannot be written.
+constexpr int kWriteError = 3;
+
+// A model as the command line and the batch list name it: rotation, stauchung, beide, or
+// auto (the one that fits best); nothing for another name.
+struct ModelChoice {
+    ControlPoints::Model model;
+    bool chooseModel;
+};
+std::optional<ModelChoice> modelFromName(const QString &name);
+
+// `values` as the controls hold them, refused with the range when a control cannot hold
+// one: what the command line accepts for ZOOMED2 STAUCHY WINKEL XMOVE YMOVE.
+Result<ControlPoints::Values> heldValues(const ControlPoints::Values &values);
 
 // The program's version, "1.0", and the line that --version prints, "Zelvano Motivo 1.0".
 QString versionNumber();

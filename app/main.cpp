@@ -1,6 +1,8 @@
 // Program start: reads the command line, creates the windows once each, in their order,
 // and runs the message loop until the main window closes.
 #include "AlignCommand.h"
+#include "ApplyCommand.h"
+#include "BatchCommand.h"
 #include "CommandLine.h"
 #include "MainUnit.h"
 #include "Messages.h"
@@ -33,15 +35,20 @@ bool mayHoldToolkitOptions(const QStringList &arguments)
     return false;
 }
 
-// A call to align, or with its options, never needs the toolkit's options: even its
-// mistakes are told without a display.
-bool asksToAlign(const QStringList &arguments)
+// A call that works without a window, or with its options, never needs the toolkit's
+// options: even its mistakes are told without a display.
+bool asksForNoWindow(const QStringList &arguments)
 {
+    static const QStringList kWords = {
+        QStringLiteral("--align"),         QStringLiteral("--refine"),
+        QStringLiteral("--apply"),         QStringLiteral("--stapel"),
+        QStringLiteral("--ohne-rotation"), QStringLiteral("--mit-stauchung"),
+        QStringLiteral("--modell"),        QStringLiteral("--transform"),
+        QStringLiteral("--ausgabe"),       QStringLiteral("--differenz"),
+        QStringLiteral("--ausgabe-ordner")};
     for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i) {
-        if (arguments[i] == QStringLiteral("--align") ||
-            arguments[i] == QStringLiteral("--refine") ||
-            arguments[i] == QStringLiteral("--ohne-rotation") ||
-            arguments[i] == QStringLiteral("--mit-stauchung"))
+        const QString word = arguments[i].section(QLatin1Char('='), 0, 0);
+        if (kWords.contains(word))
             return true;
     }
     return false;
@@ -63,7 +70,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = argumentList(argc, argv);
     const CommandLine::Outcome early = CommandLine::parse(arguments);
     if (early.action == CommandLine::Outcome::Exit &&
-        (early.exitCode == 0 || !mayHoldToolkitOptions(arguments) || asksToAlign(arguments)))
+        (early.exitCode == 0 || !mayHoldToolkitOptions(arguments) || asksForNoWindow(arguments)))
         return printAndEnd(early);
     // Aligning from the command line needs no display either: only decoding and arithmetic.
     if (early.action == CommandLine::Outcome::Align) {
@@ -73,6 +80,14 @@ int main(int argc, char *argv[])
     if (early.action == CommandLine::Outcome::Refine) {
         QCoreApplication core(argc, argv);
         return printAndEnd(AlignCommand::refine(early));
+    }
+    if (early.action == CommandLine::Outcome::Apply) {
+        QCoreApplication core(argc, argv);
+        return printAndEnd(ApplyCommand::run(early));
+    }
+    if (early.action == CommandLine::Outcome::Batch) {
+        QCoreApplication core(argc, argv);
+        return BatchCommand::run(early);
     }
 
     // The application takes the toolkit's own options (-style, -platform, ...) out of the

@@ -25,6 +25,21 @@ void place(Params &p, const Placement &placement)
     p.YM = placement.yMove;
 }
 
+Params fullSize(std::int32_t pw1, std::int32_t ph1, std::int32_t pw2, std::int32_t ph2,
+                const Placement &placement)
+{
+    Params p;
+    p.Z = 100;
+    p.T = 0;
+    p.pw1 = pw1;
+    p.ph1 = ph1;
+    p.pw2 = pw2;
+    p.ph2 = ph2;
+    p.exportMode = true;
+    place(p, placement);
+    return p;
+}
+
 Geometry compute(const Params &p)
 {
     Geometry g{};

@@ -35,6 +35,12 @@ struct Params {
 // `p` with picture 2 placed by `placement`: the one way from the five values to Params.
 void place(Params &p, const Placement &placement);
 
+// Picture 2 placed over picture 1 at full size, in picture 1's frame without margins: the
+// output of picture 2 aligned, whose composite is picture 1's pixels one to one. Picture 2
+// is drawn opaque.
+Params fullSize(std::int32_t pw1, std::int32_t ph1, std::int32_t pw2, std::int32_t ph2,
+                const Placement &placement);
+
 struct Geometry {
     // Sizes and places in 64 bits: at the largest zooms the drawn size of picture 2
     // passes 2^31.

@@ -8,6 +8,8 @@
 #include "PictureLevels.h"
 #include "RowRuns.h"
 
+#include <QColor>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -181,6 +183,91 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
     if (view.marks && !bit.isNull())
         area.drawMarks(bit);
     return {};
+}
+
+namespace {
+
+// Picture 2 drawn by `g` onto `surface`, which is black, with `colours`: its own at full
+// opacity, or white, which leaves each pixel's weight.
+void drawAlone(QImage &surface, const Geometry &g, const Picture &picture2,
+               Gp::Opacity::Colours colours)
+{
+    const Device dc(Gdi::createBitmapDC(&surface));
+    Gp::Graphics graphics(dc.get());
+    graphics.setSmoothingMode(SmoothingModeAntiAlias);
+    graphics.setWorldTransform(Gp::Matrix(g.M2).append(Gp::Matrix(g.M1)));
+    const Drawn drawn = drawnFrom(g, picture2);
+    const Gp::Bitmap bitmap(drawn.info, drawn.pixels);
+    const Gp::Opacity opacity(1.0f, colours);
+    const Gp::RectF whole =
+        drawn.level == 0 ? Gp::RectF{0, 0, float(bitmap.width()), float(bitmap.height())}
+                         : Gp::RectF{0, 0, float(picture2.width() / double(1 << drawn.level)),
+                                     float(picture2.height() / double(1 << drawn.level))};
+    graphics.drawImage(bitmap, {0, 1, 1, -1}, whole, opacity);
+}
+
+// The weight picture 2 is drawn with at each pixel, 0 to 255, in the blue channel.
+Result<QImage> coverage(const Geometry &g, const Picture &picture2)
+{
+    QImage weights;
+    if (Status sized = resize(weights, g.compositeW, g.compositeH); !sized)
+        return Failure{sized.error()};
+    if (weights.isNull())
+        return weights;
+    weights.fill(QColor(Qt::black));
+    drawAlone(weights, g, picture2, Gp::Opacity::Colours::White);
+    return weights;
+}
+
+} // namespace
+
+Result<QImage> renderPicture2(const Geometry &g, const Picture &picture2)
+{
+    Result<QImage> weights = coverage(g, picture2);
+    if (!weights)
+        return weights;
+    QImage colours;
+    if (Status sized = resize(colours, g.compositeW, g.compositeH); !sized)
+        return Failure{sized.error()};
+    if (colours.isNull())
+        return colours;
+    colours.fill(QColor(Qt::black));
+    drawAlone(colours, g, picture2, Gp::Opacity::Colours::Own);
+    // Drawn onto black, each channel is already weight x colour: premultiplied. A channel
+    // never exceeds its alpha, whichever way the kernel rounded.
+    for (int y = 0; y < colours.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(colours.scanLine(y));
+        const auto *w = reinterpret_cast<const QRgb *>(weights->constScanLine(y));
+        for (int x = 0; x < colours.width(); ++x) {
+            const int a = qBlue(w[x]);
+            out[x] = qRgba(std::min(qRed(out[x]), a), std::min(qGreen(out[x]), a),
+                           std::min(qBlue(out[x]), a), a);
+        }
+    }
+    colours.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return colours;
+}
+
+Result<QImage> renderDifference(const Geometry &g, const Picture &picture1, const Picture &picture2)
+{
+    Result<QImage> weights = coverage(g, picture2);
+    if (!weights)
+        return weights;
+    QImage difference;
+    CompareView view;
+    view.mode = CompareMode::Difference;
+    if (Status rendered = render(difference, g, picture1, picture2, false, view); !rendered)
+        return Failure{rendered.error()};
+    for (int y = 0; y < difference.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(difference.scanLine(y));
+        const auto *w = reinterpret_cast<const QRgb *>(weights->constScanLine(y));
+        for (int x = 0; x < difference.width(); ++x) {
+            const int a = qBlue(w[x]);
+            out[x] = a == 0 ? 0 : qRgba(qRed(out[x]), qGreen(out[x]), qBlue(out[x]), a);
+        }
+    }
+    difference.reinterpretAsFormat(QImage::Format_ARGB32);
+    return difference;
 }
 
 } // namespace Overlay

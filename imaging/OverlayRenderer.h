@@ -53,4 +53,16 @@ int dividerColumn(double fraction, int width);
 Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Picture &picture2,
               bool hidePicture2, const CompareView &view = {});
 
+// Picture 2 alone, drawn by `g` as `render` draws it at full opacity, onto a transparent
+// composite: premultiplied ARGB whose alpha is each pixel's edge coverage. Laid over
+// picture 1 drawn by the same geometry it gives the blend at transparency 0; where picture
+// 2 does not reach it is fully transparent. Refuses a composite beyond the limit, like
+// `render`.
+Result<QImage> renderPicture2(const Geometry &g, const Picture &picture2);
+
+// The difference mode of `render` by `g` where picture 2 reaches, with alpha its edge
+// coverage (not premultiplied), fully transparent elsewhere.
+Result<QImage> renderDifference(const Geometry &g, const Picture &picture1,
+                                const Picture &picture2);
+
 } // namespace Overlay

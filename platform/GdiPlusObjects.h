@@ -64,9 +64,12 @@ private:
 };
 
 // Image attributes that draw at an opacity: the identity colour matrix with alpha scaled.
+// With Colours::White every pixel is drawn white instead (colours times 0 plus 1), so that
+// what lands on black is each pixel's weight: the coverage of a drawing, in its own pass.
 class Opacity {
 public:
-    explicit Opacity(float opacity)
+    enum class Colours { Own, White };
+    explicit Opacity(float opacity, Colours colours = Colours::Own)
     {
         GpImageAttributes *attributes = nullptr;
         checkStatus(GdipCreateImageAttributes(&attributes));
@@ -75,6 +78,12 @@ public:
         for (int i = 0; i < 5; ++i)
             colors.m[i][i] = 1;
         colors.m[3][3] = opacity;
+        if (colours == Colours::White) {
+            for (int i = 0; i < 3; ++i) {
+                colors.m[i][i] = 0;
+                colors.m[4][i] = 1;
+            }
+        }
         checkStatus(GdipSetImageAttributesColorMatrix(get(), ColorAdjustTypeBitmap, 1, &colors,
                                                       nullptr, ColorMatrixFlagsDefault));
     }
