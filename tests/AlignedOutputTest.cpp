@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         AlignedCase{"ReducedFromTheLevels", 120, 90, 300, 200, {31.3L, 100, 0, 30, 20}, true},
         AlignedCase{"ReducedFromThePicture", 120, 90, 300, 200, {31.3L, 100, 0, 30, 20}, false},
         AlignedCase{"TurnedAndCompressed", 140, 110, 90, 80, {104.5L, 87.25L, 17.5L, 20, 5}, false},
-        AlignedCase{"TurnedFarAndReduced", 140, 110, 400, 300, {28.4L, 100, -133.25L, 78, -100},
-                    true},
+        AlignedCase{
+            "TurnedFarAndReduced", 140, 110, 400, 300, {28.4L, 100, -133.25L, 78, -100}, true},
         AlignedCase{"MostlyOutside", 100, 80, 100, 80, {100, 100, 3, 70, -50}, false}),
     [](const ::testing::TestParamInfo<AlignedCase> &info) { return std::string(info.param.name); });
 

@@ -187,7 +187,86 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Exit,
              {},
              2,
-             "nehmen keinen Wert"}),
+             "nehmen keinen Wert"},
+        Case{"ApplyWithoutOutput",
+             {"motivo", "--apply", "a.png", "b.png", "100", "100", "0", "0", "0"},
+             Outcome::Exit,
+             {},
+             2,
+             "--apply braucht --ausgabe DATEI."},
+        Case{"ApplyWithTransformAndValues",
+             {"motivo", "--apply", "a.png", "b.png", "--transform", "t.json", "100", "100", "0",
+              "0", "0", "--ausgabe", "o.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "--apply mit --transform braucht BILD1 und BILD2 und keine Werte; genannt sind 7"},
+        Case{"ApplyWithTooFewValues",
+             {"motivo", "--apply", "a.png", "b.png", "100", "--ausgabe", "o.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "genannt sind 3 Angaben."},
+        Case{"ApplyWithAnUnknownOption",
+             {"motivo", "--apply", "a.png", "b.png", "--transfrom", "t.json", "--ausgabe", "o.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "Unbekannte Option „--transfrom“ zu --apply."},
+        Case{"ApplyOutputWithoutName",
+             {"motivo", "--apply", "a.png", "b.png", "--transform", "t.json", "--ausgabe"},
+             Outcome::Exit,
+             {},
+             2,
+             "--ausgabe braucht einen Dateinamen."},
+        Case{"ApplyAndRefine",
+             {"motivo", "--apply", "--refine", "a.png", "b.png", "1", "1", "1", "1", "1"},
+             Outcome::Exit,
+             {},
+             2,
+             "schließen einander aus"},
+        Case{"OutputWithoutACommand",
+             {"motivo", "a.png", "b.png", "--ausgabe", "o.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "--ausgabe gilt nur zusammen mit --align, --refine, --apply oder --stapel."},
+        Case{"AlignOutputWithoutName",
+             {"motivo", "--align", "a.png", "b.png", "--transform"},
+             Outcome::Exit,
+             {},
+             2,
+             "--transform braucht einen Dateinamen."},
+        Case{"AlignWithAnOutputFolder",
+             {"motivo", "--align", "a.png", "b.png", "--ausgabe-ordner", "aus"},
+             Outcome::Exit,
+             {},
+             2,
+             "--ausgabe-ordner gilt nur zusammen mit --stapel."},
+        Case{"BatchWithPictures",
+             {"motivo", "--stapel", "liste.csv", "a.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "--stapel nimmt die Bilder aus der Liste, nicht „a.png“."},
+        Case{"BatchWithoutList",
+             {"motivo", "--stapel"},
+             Outcome::Exit,
+             {},
+             2,
+             "--stapel braucht eine Liste."},
+        Case{"BatchWithAnOutputFile",
+             {"motivo", "--stapel", "liste.csv", "--ausgabe", "o.png"},
+             Outcome::Exit,
+             {},
+             2,
+             "Mit --stapel gilt --ausgabe-ordner statt"},
+        Case{"BatchAndAlign",
+             {"motivo", "--stapel", "liste.csv", "--align"},
+             Outcome::Exit,
+             {},
+             2,
+             "--align und --stapel schließen einander aus."}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 struct AlignCase {
@@ -244,6 +323,115 @@ INSTANTIATE_TEST_SUITE_P(
                                 Model::Rotation,
                                 true}),
     [](const ::testing::TestParamInfo<AlignCase> &info) { return std::string(info.param.name); });
+
+// The calls that write what leaves the program: which files, from where, to where.
+struct OutputCase {
+    const char *name;
+    QStringList arguments;
+    Outcome::Action action;
+    QStringList files;
+    const char *transform, *output, *difference, *list, *folder;
+};
+
+void PrintTo(const OutputCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadingOutputs : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(ReadingOutputs, GivesTheFiles)
+{
+    const OutputCase &c = GetParam();
+    const Outcome o = CommandLine::parse(c.arguments);
+    ASSERT_EQ(o.action, c.action) << o.text.toStdString();
+    EXPECT_EQ(o.files, c.files);
+    EXPECT_EQ(o.transformFile, QString::fromUtf8(c.transform));
+    EXPECT_EQ(o.outputFile, QString::fromUtf8(c.output));
+    EXPECT_EQ(o.differenceFile, QString::fromUtf8(c.difference));
+    EXPECT_EQ(o.listFile, QString::fromUtf8(c.list));
+    EXPECT_EQ(o.outputFolder, QString::fromUtf8(c.folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ReadingOutputs,
+    ::testing::Values(OutputCase{"AlignWritingEverything",
+                                 {"motivo", "--align", "a.jpg", "b.jpg", "--transform", "t.json",
+                                  "--ausgabe=o.png", "--differenz", "d.png"},
+                                 Outcome::Align,
+                                 {"a.jpg", "b.jpg"},
+                                 "t.json",
+                                 "o.png",
+                                 "d.png",
+                                 "",
+                                 ""},
+                      OutputCase{"RefineNotFirstWithATransform",
+                                 {"motivo", "a.jpg", "--refine", "b.jpg", "100", "100", "-3", "-5",
+                                  "0", "--transform", "t.json"},
+                                 Outcome::Refine,
+                                 {"a.jpg", "b.jpg"},
+                                 "t.json",
+                                 "",
+                                 "",
+                                 "",
+                                 ""},
+                      OutputCase{"ApplyFromATransform",
+                                 {"motivo", "--apply", "a.jpg", "b.jpg", "--transform", "t.json",
+                                  "--ausgabe", "o.tif", "--differenz=d.png"},
+                                 Outcome::Apply,
+                                 {"a.jpg", "b.jpg"},
+                                 "t.json",
+                                 "o.tif",
+                                 "d.png",
+                                 "",
+                                 ""},
+                      OutputCase{"ApplyToAPictureNamedLikeAnOption",
+                                 {"motivo", "--apply", "--ausgabe", "o.png", "--", "--a.jpg",
+                                  "b.jpg", "100", "100", "-3", "-5", "0"},
+                                 Outcome::Apply,
+                                 {"--a.jpg", "b.jpg"},
+                                 "",
+                                 "o.png",
+                                 "",
+                                 "",
+                                 ""},
+                      OutputCase{"Batch",
+                                 {"motivo", "--stapel", "liste.csv", "--modell", "auto",
+                                  "--ausgabe-ordner", "aus"},
+                                 Outcome::Batch,
+                                 {},
+                                 "",
+                                 "",
+                                 "",
+                                 "liste.csv",
+                                 "aus"},
+                      OutputCase{"BatchFromStandardInput",
+                                 {"motivo", "--stapel", "-"},
+                                 Outcome::Batch,
+                                 {},
+                                 "",
+                                 "",
+                                 "",
+                                 "-",
+                                 ""}),
+    [](const ::testing::TestParamInfo<OutputCase> &info) { return std::string(info.param.name); });
+
+// --apply takes its values as --refine does: negative ones are values, held as the fields
+// hold them.
+TEST(CommandLine, ApplyReadsTheValues)
+{
+    const Outcome o = CommandLine::parse({"motivo", "--apply", "a.jpg", "b.jpg", "110,555", "100",
+                                          "-4.05", "-70", "-69.6", "--ausgabe", "o.png"});
+    ASSERT_EQ(o.action, Outcome::Apply) << o.text.toStdString();
+    EXPECT_EQ(o.start.xMove, -70);
+    EXPECT_EQ(o.start.yMove, -70);
+    EXPECT_EQ(o.start.angle,
+              ControlPoints::held(ControlPoints::mainWindowRules().angle, Extended(-4.05)));
+    const Outcome far = CommandLine::parse({"motivo", "--apply", "a.jpg", "b.jpg", "100", "100",
+                                            "0", "1e300", "0", "--ausgabe", "o.png"});
+    EXPECT_EQ(far.exitCode, 2);
+    EXPECT_TRUE(far.text.contains("XMOVE muss zwischen")) << far.text.toStdString();
+}
 
 // Negative shifts and angles are values, not options; a decimal comma reads too; the values
 // are held as the controls hold them.

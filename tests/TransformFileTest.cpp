@@ -64,15 +64,14 @@ TEST(TransformFile, ReadsTheValuesFromAMatrixAlone)
     for (const auto &c : cases) {
         const QSize size1(3000, 2000), size2(2400, 1700);
         const TransformFile::Matrix m = TransformFile::matrix(size1, size2, c.placement);
-        const QString json =
-            QStringLiteral("{\"matrix\": [[%1, %2, %3], [%4, %5, %6], [0, 0, 1]],"
-                           " \"picture2\": {\"width\": 2400, \"height\": 1700}}")
-                .arg(m[0], 0, 'g', 17)
-                .arg(m[1], 0, 'g', 17)
-                .arg(m[2], 0, 'g', 17)
-                .arg(m[3], 0, 'g', 17)
-                .arg(m[4], 0, 'g', 17)
-                .arg(m[5], 0, 'g', 17);
+        const QString json = QStringLiteral("{\"matrix\": [[%1, %2, %3], [%4, %5, %6], [0, 0, 1]],"
+                                            " \"picture2\": {\"width\": 2400, \"height\": 1700}}")
+                                 .arg(m[0], 0, 'g', 17)
+                                 .arg(m[1], 0, 'g', 17)
+                                 .arg(m[2], 0, 'g', 17)
+                                 .arg(m[3], 0, 'g', 17)
+                                 .arg(m[4], 0, 'g', 17)
+                                 .arg(m[5], 0, 'g', 17);
         const Result<Transform> read = TransformFile::fromJson(json.toUtf8());
         ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().toStdString();
         const Overlay::Placement &p = read->placement;
