@@ -50,8 +50,11 @@ Status save(const QImage &image, const QString &fileName)
     QImageWriter writer(&file, format);
     if (format == "jpeg")
         writer.setQuality(95);
-    // Pictures are opaque: written as 24-bit colour.
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
+    // Opaque pictures are written as 24-bit colour; picture 2 aligned keeps its alpha where
+    // the format has one.
+    const bool alpha = image.hasAlphaChannel() && format != "jpeg";
+    if (!writer.write(
+            image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888))) {
         file.cancelWriting();
         return Failure{writer.errorString()};
     }

@@ -35,8 +35,10 @@ QJsonObject pictureObject(QSize size, const QString &file)
 {
     QJsonObject o;
     o.insert(QStringLiteral("file"), file);
-    o.insert(QStringLiteral("width"), size.width());
-    o.insert(QStringLiteral("height"), size.height());
+    if (!size.isEmpty()) {
+        o.insert(QStringLiteral("width"), size.width());
+        o.insert(QStringLiteral("height"), size.height());
+    }
     return o;
 }
 
@@ -54,9 +56,10 @@ std::optional<int> pixels(const QJsonValue &v)
 Result<QSize> pictureSize(const QJsonObject &root, const QString &key, const QString &name)
 {
     const QJsonValue v = root.value(key);
-    if (v.isUndefined())
-        return QSize();
     const QJsonObject o = v.toObject();
+    if (v.isUndefined() || (o.value(QStringLiteral("width")).isUndefined() &&
+                            o.value(QStringLiteral("height")).isUndefined()))
+        return QSize();
     const std::optional<int> w = pixels(o.value(QStringLiteral("width")));
     const std::optional<int> h = pixels(o.value(QStringLiteral("height")));
     if (!v.isObject() || !w || !h)
