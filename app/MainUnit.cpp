@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "AboutBoxUnit.h"
+#include "AlignedOutput.h"
 #include "BusyCursor.h"
 #include "CompareView.h"
 #include "ControlBounds.h"
@@ -83,6 +84,7 @@ TMainForm::TMainForm(QWidget *parent)
     createView();
     meterLink = new MeterLink(*state, history, *PaintBox1, di, di0, this);
     Panel1 = new MainPanel(*state, PaintBox1->modeActions(), this);
+    alignedOutput = new AlignedOutput(*state, history, *PaintBox1, di, source1, di0, source2, this);
     QList<QKeySequence> windowKeys;
     const QList<QAction *> commands = PaintBox1->commands() << meterLink->fineAlignAction;
     for (const QAction *a : commands)

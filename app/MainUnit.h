@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AlignedOutput;
 class CompareView;
 class ControlPointDialog;
 class FormStorage;
@@ -47,6 +48,8 @@ public:
     OverlayState *const state;
     UndoHistory history;
     MeterLink *meterLink;
+    // Picture 2 aligned, the difference and the transform, from the view's menu.
+    AlignedOutput *alignedOutput;
 
     Picture di0; // picture 2, the overlay
     Picture di;  // picture 1, the base
