@@ -44,6 +44,10 @@ AlignedOutput::AlignedOutput(OverlayState &state, UndoHistory &history, CompareV
     : QObject(window), m_state(state), m_history(history), m_picture1(picture1),
       m_picture2(picture2), m_source1(source1), m_source2(source2), m_window(window)
 {
+    // The outputs, a group of their own in the menu.
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    view.addMenuAction(separator);
     const auto command = [&](const char *name, const QString &text, void (AlignedOutput::*run)()) {
         auto *a = new QAction(text, this);
         a->setObjectName(QLatin1String(name));
