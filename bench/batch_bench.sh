@@ -49,6 +49,12 @@ batch=$(echo "$(now) - $start" | bc)
 lines=$(wc -l <"$work/lines.jsonl")
 failures=$(grep -c '"error"' "$work/lines.jsonl" || true)
 
+# The same batch held to one core: what the side-by-side pairs gain within the program,
+# without the cost of starting it once a pair.
+start=$(now)
+quiet taskset -c 0 "$MOTIVO" --stapel "$work/liste.csv" >/dev/null 2>&1
+oneCore=$(echo "$(now) - $start" | bc)
+
 start=$(now)
 quiet "$MOTIVO" --stapel "$work/liste.csv" --ausgabe-ordner "$work/aus" >"$work/stored.jsonl" 2>/dev/null
 stored=$(echo "$(now) - $start" | bc)
@@ -62,6 +68,8 @@ printf 'pairs, lines, failed lines:   20, %s, %s\n' "$lines" "$failures"
 printf 'one after another (--align):  %.2f s\n' "$sequential"
 printf 'batch (--stapel):             %.2f s\n' "$batch"
 printf 'ratio:                        %.2f\n' "$(echo "$batch / $sequential" | bc -l)"
+printf 'batch on one core (taskset):  %.2f s, ratio to it %.2f\n' "$oneCore" \
+    "$(echo "$batch / $oneCore" | bc -l)"
 printf 'batch with output folder:     %.2f s\n' "$stored"
 printf 'rerun:                        %.2f s (%s)\n' "$rerun" "$(tail -n 1 "$work/rerun.txt")"
 cmp -s "$work/stored.jsonl" "$work/rerun.jsonl" && echo "rerun lines: identical" ||
