@@ -116,9 +116,10 @@ Done guardedPair(const BatchList::Row &row, const std::optional<BatchStore::Stor
     return d;
 }
 
+// How the progress names a pair: its two files, or its line where the row has not both.
 QString pairName(const BatchList::Row &row)
 {
-    if (row.given1.isEmpty() && row.given2.isEmpty())
+    if (row.given1.isEmpty() || row.given2.isEmpty())
         return QStringLiteral("Zeile %1").arg(row.line);
     return row.given1 + QStringLiteral(" + ") + row.given2;
 }
@@ -138,9 +139,13 @@ QString progressLine(int count, int total, const BatchList::Row &row, const Done
     case Done::Skipped:
         what = QStringLiteral("übersprungen (schon fertig)");
         break;
-    case Done::Failed:
-        what = QStringLiteral("fehlgeschlagen: %1").arg(d.reason);
+    case Done::Failed: {
+        // A malformed row's reason names its line already.
+        const QString name = pairName(row) + QStringLiteral(": ");
+        what = QStringLiteral("fehlgeschlagen: %1")
+                   .arg(d.reason.startsWith(name) ? d.reason.mid(name.size()) : d.reason);
         break;
+    }
     }
     return QStringLiteral("[%1/%2] %3: %4\n").arg(count).arg(total).arg(pairName(row), what);
 }
