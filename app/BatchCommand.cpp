@@ -62,10 +62,8 @@ Done alignPair(const BatchList::Row &row, const std::optional<BatchStore::Store>
     if (!row.error.isEmpty())
         return failed(row, row.error);
     if (store) {
-        if (std::optional<QJsonObject> line = store->stored(row)) {
-            Done d{Done::Skipped, lineOf(row, *line), {}};
-            return d;
-        }
+        if (std::optional<QJsonObject> line = store->stored(row))
+            return {Done::Skipped, lineOf(row, *line), {}};
     }
     const BatchMemory::Claim claim(budget, BatchMemory::pairBytes(row.path1, row.path2));
     Result<Picture> picture1 = AlignCommand::loadNumbered(1, row.path1, row.given1);
@@ -296,9 +294,8 @@ int run(const CommandLine::Outcome &request, const Streams &streams, int threads
     for (std::thread &t : pool)
         t.join();
     write(streams.errors,
-          QStringLiteral("Fertig: %1 Paare, %2 ausgerichtet, %3 übersprungen, %4 fehlgeschlagen "
-                         "(%5).\n")
-              .arg(total)
+          QStringLiteral("Fertig: %1, %2 ausgerichtet, %3 übersprungen, %4 fehlgeschlagen (%5).\n")
+              .arg(total == 1 ? QStringLiteral("1 Paar") : QStringLiteral("%1 Paare").arg(total))
               .arg(aligned)
               .arg(skipped)
               .arg(failedCount)
