@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -123,6 +126,23 @@ TEST(BatchMemory, AClaimLargerThanTheBudgetRunsAlone)
     const BatchMemory::Claim a(budget, 40);
     const BatchMemory::Claim b(budget, 60); // fits beside the first
     EXPECT_EQ(budget.inUse(), 100);
+}
+
+TEST(BatchMemory, AClaimThatDoesNotFitWaitsForTheMemoryToBeGiven)
+{
+    BatchMemory::Budget budget(100);
+    std::optional<BatchMemory::Claim> first(std::in_place, budget, 60);
+    std::int64_t seen = 0;
+    std::thread second([&] {
+        const BatchMemory::Claim claim(budget, 60);
+        seen = budget.inUse();
+    });
+    // Time for the second claim to be granted wrongly before the first is given back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    first.reset();
+    second.join();
+    EXPECT_EQ(seen, 60);
+    EXPECT_EQ(budget.inUse(), 0);
 }
 
 TEST(BatchMemory, PairsGrowWithTheirPixelsAndUnreadableOnesCountNothing)
