@@ -32,19 +32,25 @@ std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request,
                                          Picture (&pictures)[2])
 {
     for (int i = 0; i < 2; ++i) {
-        Result<Picture> loaded = loadPicture(request.files.value(i));
-        if (!loaded) {
-            return ending(CommandLine::kUsageError,
-                          QStringLiteral("Bild %1 „%2“ lässt sich nicht laden: %3")
-                              .arg(i + 1)
-                              .arg(request.files.value(i), loaded.error()));
-        }
+        Result<Picture> loaded = loadNumbered(i + 1, request.files.value(i));
+        if (!loaded)
+            return ending(CommandLine::kUsageError, loaded.error());
         pictures[i] = std::move(loaded.value());
     }
     return std::nullopt;
 }
 
 } // namespace
+
+Result<Picture> loadNumbered(int number, const QString &fileName, const QString &shownName)
+{
+    Result<Picture> loaded = loadPicture(fileName);
+    if (!loaded)
+        return Failure{QStringLiteral("Bild %1 „%2“ lässt sich nicht laden: %3")
+                           .arg(number)
+                           .arg(shownName.isEmpty() ? fileName : shownName, loaded.error())};
+    return loaded;
+}
 
 QJsonObject valuesObject(const ControlPoints::Values &v)
 {
@@ -77,6 +83,11 @@ QString json(const ControlPoints::Fit &fit, int pairs)
 
 QString json(const Report &report)
 {
+    return compact(object(report));
+}
+
+QJsonObject object(const Report &report)
+{
     QJsonObject o = valuesObject(report.values);
     o.insert(QStringLiteral("model"), ControlPoints::commandName(report.model));
     o.insert(QStringLiteral("rms"), rounded(report.rms));
@@ -91,7 +102,7 @@ QString json(const Report &report)
     }
     o.insert(QStringLiteral("models"), models);
     o.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
-    return compact(o);
+    return o;
 }
 
 Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model model,
@@ -137,18 +148,24 @@ Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model mo
     return r;
 }
 
+Result<Report> align(const Picture &picture1, const Picture &picture2, ControlPoints::Model model,
+                     bool chooseModel)
+{
+    const Result<ControlPoints::Found> found =
+        ControlPoints::searchPairs(picture1, picture2, model);
+    if (!found)
+        return Failure{found.error()};
+    const ControlPoints::Sizes sizes{picture1.width(), picture1.height(), picture2.width(),
+                                     picture2.height()};
+    return report(found.value(), model, chooseModel, sizes);
+}
+
 CommandLine::Outcome run(const CommandLine::Outcome &request)
 {
     Picture pictures[2];
     if (std::optional<CommandLine::Outcome> failed = load(request, pictures))
         return *failed;
-    const Result<ControlPoints::Found> found =
-        ControlPoints::searchPairs(pictures[0], pictures[1], request.model);
-    if (!found)
-        return ending(kNothingFound, found.error());
-    const ControlPoints::Sizes sizes{pictures[0].width(), pictures[0].height(), pictures[1].width(),
-                                     pictures[1].height()};
-    const Result<Report> r = report(found.value(), request.model, request.chooseModel, sizes);
+    const Result<Report> r = align(pictures[0], pictures[1], request.model, request.chooseModel);
     if (!r)
         return ending(kNothingFound, r.error());
     if (Status s = ApplyCommand::writeOutputs(pictures[0], pictures[1], r->values, request); !s)

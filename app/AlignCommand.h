@@ -6,8 +6,10 @@
 #include "CommandLine.h"
 #include "ControlPoints.h"
 #include "FitCheck.h"
+#include "Picture.h"
 #include "PointSearch.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -40,12 +42,24 @@ struct Report {
 // The JSON object of a report, one line: the values, model, rms, largest, pairs, coverage,
 // models (each model's mean error by its command-line name) and warnings.
 QString json(const Report &report);
+// The same object, for callers that add to it.
+QJsonObject object(const Report &report);
 
 // The report of the fit of `model` (or, with `chooseModel`, of the model that fits best) to
 // what a search found; fails with the reason when no fit is possible or another model fits
 // well where the chosen one does not.
 Result<Report> report(const ControlPoints::Found &found, ControlPoints::Model model,
                       bool chooseModel, const ControlPoints::Sizes &sizes);
+
+// Picture `number` (1 or 2) from `fileName`, or the German reason naming it (as
+// `shownName`, when given).
+Result<Picture> loadNumbered(int number, const QString &fileName,
+                             const QString &shownName = QString());
+
+// Searches a loaded pair for control points and fits `model` (or, with `chooseModel`, the
+// best) to them: what --align and every pair of --stapel report, or the reason why not.
+Result<Report> align(const Picture &picture1, const Picture &picture2, ControlPoints::Model model,
+                     bool chooseModel);
 
 // Loads both pictures of `request` (an Align outcome), searches and fits. What to print and
 // the code to end with: the JSON object and 0; a German message and kNothingFound; a

@@ -160,8 +160,9 @@ QString helpText(const QString &program)
                 "laufen auf allen Kernen; der Fortschritt steht auf der Standardfehlerausgabe.\n"
                 "Mit --ausgabe-ordner kommen das ausgerichtete Bild 2 und das Ergebnis jedes\n"
                 "Paares in den Ordner, und ein neuer Aufruf überspringt die fertigen Paare.\n"
-                "Ende mit 0, auch wenn einzelne Paare fehlschlagen, und mit 2 bei einem\n"
-                "falschen Aufruf oder einer Liste, die sich nicht lesen lässt.\n")
+                "Ende mit 0, auch wenn einzelne Paare fehlschlagen, mit 2 bei einem falschen\n"
+                "Aufruf oder einer Liste, die sich nicht lesen lässt, und mit 3, wenn sich der\n"
+                "Ausgabeordner nicht anlegen lässt.\n")
                 .arg(program);
     return text;
 }

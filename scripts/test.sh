@@ -16,11 +16,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Sanitizers"
 scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests thread_tests \
-    levels_tests search_tests trust_tests output_tests meter_tests meter_thread_tests
+    levels_tests search_tests trust_tests output_tests batch_tests meter_tests meter_thread_tests
 (cd build/asan && ctest --output-on-failure --timeout 900 -E '^e2e\.')
 
 echo "== ThreadSanitizer"
-scripts/build.sh tsan thread_tests levels_tests meter_thread_tests
+scripts/build.sh tsan thread_tests levels_tests meter_thread_tests batch_tests
 # OpenCV's own worker threads are not instrumented: its loops run on the calling thread here.
 (cd build/tsan && OPENCV_FOR_THREADS_NUM=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure --timeout 600 -L threads)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# End to end: `motivo --align` and `motivo --refine` without any display. The two example pictures give one JSON
-# object with the overlay of the second shot (90 % of the size, turned 4 degrees); unrelated
-# pictures end with code 1; a wrong call or a picture that cannot be read with code 2.
+# End to end: `motivo --align`, `motivo --refine` and `motivo --stapel` without any display.
+# The two example pictures give one JSON object with the overlay of the second shot (90 % of
+# the size, turned 4 degrees); unrelated pictures end with code 1; a wrong call or a picture
+# that cannot be read with code 2. A batch gives one line a pair and ends with 0.
 #   AlignE2E.sh MOTIVO EXAMPLES_DIR OUTPUT_DIR
 MOTIVO=$1
 EXAMPLES=$2
@@ -137,4 +138,48 @@ for call in "--align $EXAMPLES/bild1.jpg" \
     [ -s "$work/err.txt" ] || fail "'$call' said nothing"
 done
 grep -q "lässt sich nicht laden" "$work/err.txt" || fail "missing picture: $(cat "$work/err.txt")"
+# A batch: the examples, a copy of them under a name with a space, the unrelated grain and a
+# file that is no picture, one malformed row. One line a row in the list's order, code 0
+# with the failures in their lines; the aligned pictures in the output folder; a rerun
+# prints the same lines and aligns nothing again.
+mkdir -p "$work/stapel"
+cp "$EXAMPLES/bild1.jpg" "$work/stapel/erstes bild.jpg"
+cp "$EXAMPLES/bild2.jpg" "$work/stapel/zweites.jpg"
+cat >"$work/stapel/liste.csv" <<LIST
+bild1,bild2,modell
+$EXAMPLES/bild1.jpg,$EXAMPLES/bild2.jpg
+"erstes bild.jpg",zweites.jpg,auto
+$EXAMPLES/bild1.jpg,../grain.jpg
+$EXAMPLES/bild1.jpg,../text.jpg
+nur-eines.jpg
+LIST
+run --stapel "$work/stapel/liste.csv" --ausgabe-ordner "$work/stapel/aus"
+[ "$code" = 0 ] || fail "--stapel ended with $code: $(cat "$work/err.txt")"
+[ "$(wc -l <"$work/out.txt")" = 5 ] || fail "--stapel: not 5 lines: $(cat "$work/out.txt")"
+cp "$work/out.txt" "$OUT/batch.jsonl"
+[ "$(grep -c '"error"' "$work/out.txt")" = 3 ] || fail "--stapel failures: $(cat "$work/out.txt")"
+sed -n 1p "$work/out.txt" | grep -q '"WinkelEd":-[34]\.' || fail "--stapel row 1: $(sed -n 1p "$work/out.txt")"
+sed -n 2p "$work/out.txt" | grep -q '"bild1":"erstes bild.jpg"' || fail "--stapel row 2"
+sed -n 3p "$work/out.txt" | grep -q "nicht dieselbe Szene" || fail "--stapel row 3"
+sed -n 4p "$work/out.txt" | grep -q "Bild 2 „../text.jpg“ lässt sich nicht laden" ||
+    fail "--stapel row 4: $(sed -n 4p "$work/out.txt")"
+sed -n 5p "$work/out.txt" | grep -q '"error":"Zeile 6: ' || fail "--stapel row 5"
+[ "$(ls "$work/stapel/aus"/*.png | wc -l)" = 2 ] || fail "--stapel: not 2 pictures"
+grep -q "^Fertig: 5 Paare, 2 ausgerichtet, 0 übersprungen, 3 fehlgeschlagen" "$work/err.txt" ||
+    fail "--stapel summary: $(tail -n 1 "$work/err.txt")"
+cp "$work/out.txt" "$work/first.jsonl"
+run --stapel "$work/stapel/liste.csv" --ausgabe-ordner "$work/stapel/aus"
+[ "$code" = 0 ] || fail "--stapel rerun ended with $code"
+cmp -s "$work/out.txt" "$work/first.jsonl" || fail "--stapel rerun: other lines: $(cat "$work/out.txt")"
+grep -q "^Fertig: 5 Paare, 0 ausgerichtet, 3 übersprungen, 2 fehlgeschlagen" "$work/err.txt" ||
+    fail "--stapel rerun summary: $(tail -n 1 "$work/err.txt")"
+# From standard input, paths from the current folder.
+(cd "$work/stapel" && printf 'erstes bild.jpg;zweites.jpg\n' |
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$MOTIVO" --stapel - >"$work/out.txt" 2>"$work/err.txt") ||
+    fail "--stapel - failed: $(cat "$work/err.txt")"
+grep -q '"bild2":"zweites.jpg"' "$work/out.txt" && ! grep -q '"error"' "$work/out.txt" ||
+    fail "--stapel -: $(cat "$work/out.txt")"
+run --stapel "$work/fehlt.csv"
+[ "$code" = 2 ] || fail "--stapel with a missing list ended with $code"
+grep -q "Die Liste „.*“ lässt sich nicht öffnen" "$work/err.txt" || fail "missing list: $(cat "$work/err.txt")"
 echo "align end-to-end: passed"
