@@ -31,7 +31,7 @@ const OptionText kWithCompression{{QStringLiteral("mit-stauchung")},
                                   QStringLiteral("Mit --align: mit Drehung und Stauchung Y.")};
 
 const OptionText kModel{{QStringLiteral("modell")},
-                        QStringLiteral("Mit --align: rotation, stauchung, beide oder auto.")};
+                        QStringLiteral("Mit --align, --stapel: rotation, stauchung, beide, auto.")};
 
 const OptionText kRefine{
     {QStringLiteral("refine")},
@@ -43,17 +43,15 @@ const OptionText kBatch{{QStringLiteral("stapel")},
                         QStringLiteral("Richtet die Bildpaare einer Liste aus (siehe unten).")};
 const OptionText kTransform{
     {QStringLiteral("transform")},
-    QStringLiteral("Die Transformation als JSON-Datei: schreiben mit --align und --refine, "
-                   "lesen mit --apply.")};
+    QStringLiteral("Die Transformation als JSON-Datei (siehe unten).")};
 const OptionText kOutput{
     {QStringLiteral("ausgabe")},
-    QStringLiteral("Bild 2 ausgerichtet auf Bild 1, in der Größe von Bild 1 (PNG oder TIFF mit "
-                   "Transparenz).")};
+    QStringLiteral("Bild 2 ausgerichtet in der Größe von Bild 1 (siehe unten).")};
 const OptionText kDifference{{QStringLiteral("differenz")},
                              QStringLiteral("Das Differenzbild von Bild 1 und Bild 2.")};
 const OptionText kOutputFolder{
     {QStringLiteral("ausgabe-ordner")},
-    QStringLiteral("Mit --stapel: der Ordner für die ausgerichteten Bilder und Ergebnisse.")};
+    QStringLiteral("Mit --stapel: der Ordner für Bilder und Ergebnisse.")};
 
 QString programName(const QStringList &arguments)
 {

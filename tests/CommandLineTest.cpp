@@ -562,7 +562,7 @@ TEST(CommandLine, HelpDescribesTheProgramItsOptionsAndArguments)
           "        [--transform DATEI] [--ausgabe DATEI] [--differenz DATEI] BILD1 BILD2",
           "  motivo --apply BILD1 BILD2 (--transform DATEI | ZOOMED2 STAUCHY WINKEL XMOVE",
           "  motivo --stapel LISTE.csv [--modell MODELL] [--ausgabe-ordner ORDNER]",
-          "  --modell       Mit --align: rotation, stauchung, beide oder auto.",
+          "  --modell       Mit --align, --stapel: rotation, stauchung, beide, auto.",
           "  --refine       Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).",
           "  motivo --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
