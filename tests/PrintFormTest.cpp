@@ -731,9 +731,12 @@ protected:
 
 TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
 {
+    // The 320-pixel square output at the view's 100 %, made no larger than the page.
     bool laidOut = false;
     whenModal<TPrintForm>([&](TPrintForm *f) {
-        laidOut = f->di && f->di->width() == 320;
+        const QSize page = Printing::pagePixels();
+        const int side = std::min({320, page.width(), page.height()});
+        laidOut = f->di && f->di->width() == side && f->di->height() == side;
         click(f->OkBitBtn1);
     });
     const QString target = dir.filePath("druck");
