@@ -108,7 +108,8 @@ TMainForm::TMainForm(QWidget *parent)
         });
     // The save dialog offers the format chosen last, the JPEG quality is the one given last.
     FormStorage1->addStoredProperty(
-        QStringLiteral("SaveFilter"), [this] { return QVariant(SaveDialog1->selectedNameFilter()); },
+        QStringLiteral("SaveFilter"),
+        [this] { return QVariant(SaveDialog1->selectedNameFilter()); },
         [this](const QVariant &v) {
             if (SaveDialog1->nameFilters().contains(v.toString()))
                 SaveDialog1->selectNameFilter(v.toString());
@@ -628,8 +629,8 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
         [g, view = outputView(), picture1 = &di,
          picture2 = &di0](const Background::CancelToken &) -> Result<QImage> {
             QImage composed;
-            if (const Status rendered = Overlay::render(composed, g, *picture1, *picture2, false,
-                                                        view);
+            if (const Status rendered =
+                    Overlay::render(composed, g, *picture1, *picture2, false, view);
                 !rendered)
                 return Failure{rendered.error()};
             return composed;
@@ -655,18 +656,16 @@ void TMainForm::PrintBtnClick(QObject *)
                                    "Zoom der Ausgabe oder kleinere Ränder wählen."));
         return;
     }
-    Printing::PrintPicture(picture, this,
-                           [&](std::int64_t w, std::int64_t h) -> std::optional<Picture> {
-                               const Extended zoom =
-                                   Overlay::fittingZoom(chosen, w, h, pageZoom);
-                               if (zoom >= pageZoom)
-                                   return std::nullopt;
-                               const std::optional<QImage> smaller =
-                                   renderForExport(outputParams(zoom));
-                               if (!smaller)
-                                   return std::nullopt;
-                               return Picture::fromImage(*smaller);
-                           });
+    Printing::PrintPicture(
+        picture, this, [&](std::int64_t w, std::int64_t h) -> std::optional<Picture> {
+            const Extended zoom = Overlay::fittingZoom(chosen, w, h, pageZoom);
+            if (zoom >= pageZoom)
+                return std::nullopt;
+            const std::optional<QImage> smaller = renderForExport(outputParams(zoom));
+            if (!smaller)
+                return std::nullopt;
+            return Picture::fromImage(*smaller);
+        });
 }
 
 void TMainForm::PasspunkteBtnClick(QObject *)

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "OverlayState.h"
-#include "PictureFile.h"
 #include "Picture.h"
+#include "PictureFile.h"
 #include "PictureSource.h"
 #include "UndoHistory.h"
 

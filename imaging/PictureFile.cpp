@@ -97,8 +97,8 @@ Status save(const QImage &image, const QString &fileName, const SaveOptions &opt
             writer.setQuality(std::clamp(options.jpegQuality, 1, 100));
         // Transparency is kept where the format has it; JPEG gets 24-bit colour.
         const bool alpha = image.hasAlphaChannel() && format != "jpeg";
-        const QImage converted = image.convertToFormat(
-            alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+        const QImage converted =
+            image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
         if (converted.isNull())
             written = Failure{QStringLiteral("Für das Bild ist nicht genug Speicher frei.")};
         else if (!writer.write(converted))

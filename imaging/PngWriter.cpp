@@ -62,9 +62,9 @@ void packRow(const QImage &image, int y, bool alpha, std::uint8_t *out)
 enum class Ended { Done, Failed, Cancelled };
 
 // The libpng part, apart from any object with a destructor: an error jumps back here.
-Ended writeRows(png_structp png, png_infop info, const QImage &image, bool alpha,
-                std::uint8_t *row, const Background::CancelToken &cancel,
-                const Background::Progress &progress, const Settings &settings)
+Ended writeRows(png_structp png, png_infop info, const QImage &image, bool alpha, std::uint8_t *row,
+                const Background::CancelToken &cancel, const Background::Progress &progress,
+                const Settings &settings)
 {
     if (setjmp(png_jmpbuf(png)))
         return Ended::Failed;
@@ -123,8 +123,7 @@ Status write(const QImage &source, QIODevice &device, const Background::CancelTo
     }
     png_set_write_fn(png, &sink, writeData, flushData);
     std::vector<std::uint8_t> row(std::size_t(image.width()) * (alpha ? 4 : 3));
-    const Ended ended =
-        writeRows(png, info, image, alpha, row.data(), cancel, progress, settings);
+    const Ended ended = writeRows(png, info, image, alpha, row.data(), cancel, progress, settings);
     png_destroy_write_struct(&png, &info);
     switch (ended) {
     case Ended::Done:

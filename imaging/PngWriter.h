@@ -12,12 +12,14 @@
 
 namespace PngWriter {
 
-// How the rows are compressed; the defaults are the ones measured fastest for a photo-like
-// composite at a sensible size (bench/SaveBench.cpp).
+// How the rows are compressed. The defaults were measured fastest on a photo-like
+// 24-megapixel composite (bench/SaveBench.cpp), and gave the smallest file of the fast
+// settings there: each byte less the one above it, then zlib's run-length strategy at
+// level 1.
 struct Settings {
-    int level = 1;          // zlib level, 0 to 9
-    int filter = 0x10;      // PNG_FILTER_SUB: each byte less the one to its left
-    bool rleOnly = false;   // zlib's Z_RLE strategy instead of the default one
+    int level = 1;       // zlib level, 0 to 9
+    int filter = 0x20;   // PNG_FILTER_UP (a mask of PNG_FILTER_* values)
+    bool rleOnly = true; // zlib's Z_RLE strategy instead of the default one
 };
 
 // Writes `image` to `device`. Looks at `cancel` between rows and then stops with an error

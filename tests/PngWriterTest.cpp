@@ -2,8 +2,8 @@
 // images of awkward sizes; cancelling and failing devices. Saving picture files by name:
 // the formats offered, an unknown extension, transparency kept where the format has it,
 // and a cancelled save leaving an older file as it was.
-#include "PictureFile.h"
 #include "PngWriter.h"
+#include "PictureFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -124,8 +124,8 @@ TEST(PngWriter, ReportsItsProgressToTheEnd)
     const Background::Progress progress;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(PngWriter::write(noise(10, 200, QImage::Format_RGB32, 1), buffer, {}, progress)
-                    .ok());
+    ASSERT_TRUE(
+        PngWriter::write(noise(10, 200, QImage::Format_RGB32, 1), buffer, {}, progress).ok());
     EXPECT_EQ(progress.permille(), 1000);
 }
 

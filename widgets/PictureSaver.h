@@ -33,8 +33,7 @@ public:
     void save(const QImage &image, const QString &fileName,
               const PictureFile::SaveOptions &options = {});
     // Renders the image on the saver's thread, then writes it.
-    void save(Render render, const QString &fileName,
-              const PictureFile::SaveOptions &options = {});
+    void save(Render render, const QString &fileName, const PictureFile::SaveOptions &options = {});
 
     // Stops a save under way and waits until its work has let go of what the render
     // borrowed: before the borrowed pictures are replaced or go. Leaves no file.
