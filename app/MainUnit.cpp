@@ -623,7 +623,9 @@ void TMainForm::BildSpeichernBtnClick(QObject *)
     if (fileName.isEmpty())
         return;
     // Rendered and written on the saver's thread from the pictures as they are now: they
-    // are not replaced before the saver has let go of them (letGoOfPictures).
+    // are not replaced before the saver has let go of them (letGoOfPictures). Picture 2's
+    // level maker is made here, not by a later view while the saver looks for its levels.
+    di0.prepareLevels();
     ++m_outputRenders;
     saver->save(
         [g, view = outputView(), picture1 = &di,

@@ -88,7 +88,7 @@ TEST(SaveThread, ACancelHalfWayLeavesNoFileAndTheOlderOneAsItWas)
     const Picture picture2 = TestPictures::white(10, 10);
     const Overlay::Geometry g = Overlay::compute(outputOf(picture1, picture2));
     QTemporaryDir dir;
-    for (const QString name : {QStringLiteral("neu.png"), QStringLiteral("alt.bmp")}) {
+    for (const QString &name : {QStringLiteral("neu.png"), QStringLiteral("alt.bmp")}) {
         SCOPED_TRACE(name.toStdString());
         const QString file = dir.filePath(name);
         const bool older = name.startsWith(QStringLiteral("alt"));

@@ -13,6 +13,8 @@ PictureSaver::PictureSaver(QWidget *window)
                                         QStringLiteral("saveProgress")))
 {
     setObjectName(QStringLiteral("pictureSaver"));
+    // The progress goes with the saver and its runner; its dialog shows over the window.
+    m_progress->setParent(this);
     // Writing yields to the user interface.
     m_runner.setNiceness(5);
 }
