@@ -110,10 +110,7 @@ TMainForm::TMainForm(QWidget *parent)
     FormStorage1->addStoredProperty(
         QStringLiteral("SaveFilter"),
         [this] { return QVariant(SaveDialog1->selectedNameFilter()); },
-        [this](const QVariant &v) {
-            if (SaveDialog1->nameFilters().contains(v.toString()))
-                SaveDialog1->selectNameFilter(v.toString());
-        });
+        [this](const QVariant &v) { useSaveFormat(v.toString()); });
     FormStorage1->addStoredProperty(
         QStringLiteral("JpegQuality"), [this] { return QVariant(m_jpegQuality); },
         [this](const QVariant &v) { m_jpegQuality = qBound(1, v.toInt(), 100); });
@@ -192,16 +189,10 @@ void TMainForm::createView()
     for (const PictureFile::Format &f : PictureFile::writableFormats())
         filters << f.filter;
     SaveDialog1->setNameFilters(filters);
-    const auto suffixFor = [this](const QString &filter) {
-        for (const PictureFile::Format &f : PictureFile::writableFormats())
-            if (f.filter == filter)
-                SaveDialog1->setDefaultSuffix(f.suffixes.constFirst());
-    };
-    connect(SaveDialog1, &QFileDialog::filterSelected, this, suffixFor);
+    connect(SaveDialog1, &QFileDialog::filterSelected, this, &TMainForm::useSaveFormat);
     for (const PictureFile::Format &f : PictureFile::writableFormats())
         if (f.name == "bmp")
-            SaveDialog1->selectNameFilter(f.filter);
-    suffixFor(SaveDialog1->selectedNameFilter());
+            useSaveFormat(f.filter);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -513,6 +504,16 @@ void TMainForm::EinAusblendenCheckClick(QObject *)
     // Blinking off shows picture 2 again, whichever phase the last tick left.
     if (!state->blinking())
         state->setPicture2Hidden(false);
+}
+
+void TMainForm::useSaveFormat(const QString &filter)
+{
+    for (const PictureFile::Format &f : PictureFile::writableFormats()) {
+        if (f.filter == filter) {
+            SaveDialog1->selectNameFilter(filter);
+            SaveDialog1->setDefaultSuffix(f.suffixes.constFirst());
+        }
+    }
 }
 
 void TMainForm::Timer1Timer(QObject *)

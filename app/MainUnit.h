@@ -123,6 +123,9 @@ private:
     // The composed output of `p`, rendered here; a composite too large is refused with a
     // message.
     std::optional<QImage> renderForExport(const Overlay::Params &p);
+    // The save dialog offers the format of `filter` (one of its filters), and a name typed
+    // without an extension gets that format's.
+    void useSaveFormat(const QString &filter);
     // The save dialog's file and the JPEG quality, asked; empty when the user cancels.
     QString chooseSaveFile(PictureFile::SaveOptions &options);
     // The pictures are about to be replaced: whatever reads them off this thread lets go.

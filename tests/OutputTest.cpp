@@ -193,6 +193,9 @@ TEST_F(Output, TheSaveDialogOffersFormatsByNameAndTheExtensionFollowsTheChoice)
     Windows::destroy();
     start();
     EXPECT_EQ(MainForm->SaveDialog1->selectedNameFilter(), "PNG-Bild (*.png)");
+    save(dir.filePath("wieder"), [](TRandForm *) {});
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(QImageReader(dir.filePath("wieder.png")).format(), "png");
     int askedQuality = 0;
     QTimer quality;
     quality.setInterval(10);

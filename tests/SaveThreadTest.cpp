@@ -35,6 +35,20 @@ auto saveWork(const Overlay::Geometry &g, const Picture &picture1, const Picture
     };
 }
 
+// How a save ended, as delivered.
+struct Ended {
+    bool cancelled = false, saved = false;
+    QString error;
+};
+
+auto hear(std::optional<Ended> &heard)
+{
+    return [&heard](const Background::Outcome<bool> &outcome) {
+        heard = Ended{outcome.isCancelled(), outcome.ok(),
+                      outcome.isCancelled() || outcome.ok() ? QString() : outcome.result().error()};
+    };
+}
+
 Overlay::Params outputOf(const Picture &picture1, const Picture &picture2)
 {
     Overlay::Params p;
@@ -60,9 +74,8 @@ TEST(SaveThread, TheOutputIsRenderedAndWrittenWhileTheWindowDrawsFromTheSamePict
     const QString file = dir.filePath(QStringLiteral("ausgabe.png"));
 
     Background::Runner runner;
-    std::optional<Background::Outcome<bool>> heard;
-    runner.run(saveWork(g, picture1, picture2, file, {}),
-               [&](Background::Outcome<bool> outcome) { heard.emplace(std::move(outcome)); });
+    std::optional<Ended> heard;
+    runner.run(saveWork(g, picture1, picture2, file, {}), hear(heard));
     // Meanwhile the view keeps rendering from the same pictures on this thread.
     QImage view;
     Overlay::Params screen = outputOf(picture1, picture2);
@@ -73,7 +86,7 @@ TEST(SaveThread, TheOutputIsRenderedAndWrittenWhileTheWindowDrawsFromTheSamePict
         ASSERT_TRUE(
             Overlay::render(view, Overlay::compute(screen), picture1, picture2, false).ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has_value(); }, 20000));
-    ASSERT_TRUE(heard->ok()) << heard->result().error().toStdString();
+    ASSERT_TRUE(heard->saved) << heard->error.toStdString();
 
     QImage expected;
     ASSERT_TRUE(Overlay::render(expected, g, picture1, picture2, false).ok());
@@ -99,9 +112,8 @@ TEST(SaveThread, ACancelHalfWayLeavesNoFileAndTheOlderOneAsItWas)
         }
         const Background::Progress progress;
         Background::Runner runner;
-        std::optional<Background::Outcome<bool>> heard;
-        runner.run(saveWork(g, picture1, picture2, file, progress),
-                   [&](Background::Outcome<bool> outcome) { heard.emplace(std::move(outcome)); });
+        std::optional<Ended> heard;
+        runner.run(saveWork(g, picture1, picture2, file, progress), hear(heard));
         // Stopped as soon as the first rows are out, long before the last.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (progress.permille() <= 0 && std::chrono::steady_clock::now() < deadline)
@@ -110,7 +122,7 @@ TEST(SaveThread, ACancelHalfWayLeavesNoFileAndTheOlderOneAsItWas)
         runner.cancel();
         runner.wait();
         ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has_value(); }, 10000));
-        EXPECT_TRUE(heard->isCancelled());
+        EXPECT_TRUE(heard->cancelled);
         EXPECT_LT(progress.permille(), 1000);
         if (older) {
             QFile old(file);
