@@ -1,5 +1,6 @@
 #include "ControlPointDialog.h"
 
+#include "BackgroundProgress.h"
 #include "FitSummary.h"
 
 #include "HandlerGuard.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -69,6 +69,9 @@ ControlPointDialog::ControlPointDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Passpunkte"));
     setModal(false);
     m_search.setObjectName(QStringLiteral("PointSearch"));
+    m_searchProgress = new BackgroundProgress(m_search, this, QStringLiteral("Passpunkte"),
+                                              QStringLiteral("Passpunkte werden gesucht..."),
+                                              QStringLiteral("SearchProgress"));
     createControls();
     m_history.push_back({});
     chooseFile = [this](bool saving) {
@@ -577,17 +580,7 @@ void ControlPointDialog::search()
         });
     m_searchGeneration = generation;
     SearchBtn->setEnabled(false);
-    QTimer::singleShot(kProgressDelayMs, this, [this, generation] {
-        if (m_searchGeneration != generation || m_progress)
-            return;
-        m_progress = new QProgressDialog(QStringLiteral("Passpunkte werden gesucht..."),
-                                         QStringLiteral("Abbrechen"), 0, 0, this);
-        m_progress->setObjectName(QStringLiteral("SearchProgress"));
-        m_progress->setWindowTitle(QStringLiteral("Passpunkte"));
-        m_progress->setMinimumDuration(0);
-        connect(m_progress, &QProgressDialog::canceled, this, [this] { m_search.cancel(); });
-        m_progress->show();
-    });
+    m_searchProgress->start({}, kProgressDelayMs);
 }
 
 void ControlPointDialog::searchDone(quint64 generation,
@@ -625,9 +618,6 @@ void ControlPointDialog::stopSearch()
 void ControlPointDialog::endSearch()
 {
     m_searchGeneration = 0;
-    if (m_progress) {
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
+    m_searchProgress->finish();
     SearchBtn->setEnabled(true);
 }

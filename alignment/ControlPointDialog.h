@@ -21,7 +21,7 @@
 class FitSummary;
 class PointPane;
 class QLabel;
-class QProgressDialog;
+class BackgroundProgress;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
@@ -138,7 +138,7 @@ private:
 
     // The search under way, by its runner's generation; 0 when none.
     quint64 m_searchGeneration = 0;
-    QProgressDialog *m_progress = nullptr;
+    BackgroundProgress *m_searchProgress;
     // Last: it goes first, cancelling a search and waiting for its thread.
     Background::Runner m_search;
 };

@@ -71,14 +71,18 @@ AlignedOutput::AlignedOutput(OverlayState &state, UndoHistory &history, CompareV
     PictureDialog->setObjectName(QStringLiteral("PictureDialog"));
     PictureDialog->setAcceptMode(QFileDialog::AcceptSave);
     PictureDialog->setFileMode(QFileDialog::AnyFile);
-    // The formats that keep picture 2's transparency where it does not reach.
-    PictureDialog->setNameFilters(
-        {QStringLiteral("PNG-Bild (*.png)"), QStringLiteral("TIFF-Bild (*.tif *.tiff)")});
+    // The formats that keep picture 2's transparency where it does not reach; a typed name
+    // gets the extension of the format chosen.
+    QStringList filters;
+    for (const PictureFile::Format &f : PictureFile::writableFormats())
+        if (f.name == "png" || f.name == "tiff" || f.name == "webp")
+            filters << f.filter;
+    PictureDialog->setNameFilters(filters);
     PictureDialog->setDefaultSuffix(QStringLiteral("png"));
     connect(PictureDialog, &QFileDialog::filterSelected, this, [this](const QString &filter) {
-        PictureDialog->setDefaultSuffix(filter.contains(QStringLiteral("*.tif"))
-                                            ? QStringLiteral("tif")
-                                            : QStringLiteral("png"));
+        for (const PictureFile::Format &f : PictureFile::writableFormats())
+            if (f.filter == filter)
+                PictureDialog->setDefaultSuffix(f.suffixes.constFirst());
     });
 
     TransformDialog = new QFileDialog(window);

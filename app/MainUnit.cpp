@@ -17,6 +17,7 @@
 #include "OverlayRenderer.h"
 #include "ParallelLoad.h"
 #include "PictureFile.h"
+#include "PictureSaver.h"
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "RandFUnit.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -83,8 +85,14 @@ TMainForm::TMainForm(QWidget *parent)
     state->setObjectName(QStringLiteral("overlayState"));
     createView();
     meterLink = new MeterLink(*state, history, *PaintBox1, di, di0, this);
+    saver = new PictureSaver(this);
     Panel1 = new MainPanel(*state, PaintBox1->modeActions(), this);
     alignedOutput = new AlignedOutput(*state, history, *PaintBox1, di, source1, di0, source2, this);
+    // Through the saver, as the composed view: off this thread, with progress and cancel.
+    alignedOutput->writePicture = [this](AlignedOutput::Render render, const QString &fileName) {
+        di0.prepareLevels();
+        saver->save(std::move(render), fileName);
+    };
     QList<QKeySequence> windowKeys;
     const QList<QAction *> commands = PaintBox1->commands() << meterLink->fineAlignAction;
     for (const QAction *a : commands)
@@ -105,6 +113,14 @@ TMainForm::TMainForm(QWidget *parent)
             if (QFileInfo(v.toString()).isDir())
                 OpenDialog1->setDirectory(v.toString());
         });
+    // The save dialog offers the format chosen last, the JPEG quality is the one given last.
+    FormStorage1->addStoredProperty(
+        QStringLiteral("SaveFilter"),
+        [this] { return QVariant(SaveDialog1->selectedNameFilter()); },
+        [this](const QVariant &v) { useSaveFormat(v.toString()); });
+    FormStorage1->addStoredProperty(
+        QStringLiteral("JpegQuality"), [this] { return QVariant(m_jpegQuality); },
+        [this](const QVariant &v) { m_jpegQuality = qBound(1, v.toInt(), 100); });
     guarded([this] { FormCreate(this); });
     // From now on both pictures exist: the view draws them.
     PaintBox1->setPictures(&di, &di0, &bit);
@@ -116,6 +132,7 @@ TMainForm::~TMainForm()
     // The meter reads the pictures on its thread: it goes before them. The parts that
     // read the state, the history and the pictures go before those.
     delete PasspunkteDialog;
+    delete saver;
     delete meterLink;
     delete Panel1;
     delete ScrollBox1;
@@ -124,6 +141,17 @@ TMainForm::~TMainForm()
 int TMainForm::renderCount() const
 {
     return PaintBox1->renderCount() + m_outputRenders;
+}
+
+bool TMainForm::saving() const
+{
+    return saver->busy();
+}
+
+void TMainForm::letGoOfPictures()
+{
+    meterLink->forgetPictures();
+    saver->cancelAndWait();
 }
 
 void TMainForm::createView()
@@ -162,8 +190,16 @@ void TMainForm::createView()
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("bmp"));
     SaveDialog1->setWindowTitle(QStringLiteral("Bild speichern"));
+    // The formats by name; a name typed without an extension gets the chosen format's.
+    QStringList filters;
+    for (const PictureFile::Format &f : PictureFile::writableFormats())
+        filters << f.filter;
+    SaveDialog1->setNameFilters(filters);
+    connect(SaveDialog1, &QFileDialog::filterSelected, this, &TMainForm::useSaveFormat);
+    for (const PictureFile::Format &f : PictureFile::writableFormats())
+        if (f.name == "bmp")
+            useSaveFormat(f.filter);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -278,7 +314,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormCreate(QObject *)
 {
     OpenDialog1->setNameFilter(FileFilter::toQtFilter(QString::fromUtf8(PxOpenFilter())));
-    meterLink->forgetPictures();
+    letGoOfPictures();
     di = blankPicture();
     di0 = blankPicture();
     bit = QImage();
@@ -317,8 +353,8 @@ bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fn
                              loaded.error()));
         return false;
     }
-    // The meter reads the pictures on its thread: it lets go first.
-    meterLink->forgetPictures();
+    // The meter and a save read the pictures on their threads: they let go first.
+    letGoOfPictures();
     target = std::move(loaded.value());
     targetName = QFileInfo(fname).fileName();
     showFileNames();
@@ -477,6 +513,16 @@ void TMainForm::EinAusblendenCheckClick(QObject *)
         state->setPicture2Hidden(false);
 }
 
+void TMainForm::useSaveFormat(const QString &filter)
+{
+    for (const PictureFile::Format &f : PictureFile::writableFormats()) {
+        if (f.filter == filter) {
+            SaveDialog1->selectNameFilter(filter);
+            SaveDialog1->setDefaultSuffix(f.suffixes.constFirst());
+        }
+    }
+}
+
 void TMainForm::Timer1Timer(QObject *)
 {
     Timer1->stop();
@@ -496,16 +542,26 @@ void TMainForm::PrinterSetupBtnClick(QObject *)
     PrinterSetup::show(this);
 }
 
-std::optional<QImage> TMainForm::renderForExport()
+Overlay::Params TMainForm::outputParams(std::optional<Extended> zoom) const
 {
     const TRandForm::Margins m = RandForm->margins();
-    const Overlay::Params p = state->outputParams(m.left, m.top, m.right, m.bottom);
+    return state->outputParams(m.left, m.top, m.right, m.bottom,
+                               zoom ? *zoom : RandForm->outputZoom(state->params().Z));
+}
+
+Overlay::CompareView TMainForm::outputView() const
+{
     Overlay::CompareView view;
     view.mode = state->mode();
     // The output always holds picture 2; the lens follows a pointer, which the output has not.
     if (view.mode == Overlay::CompareMode::Lens)
         view.mode = Overlay::CompareMode::Blend;
     view.splitFraction = state->splitFraction();
+    return view;
+}
+
+std::optional<QImage> TMainForm::renderForExport(const Overlay::Params &p)
+{
     Status rendered;
     QImage composed;
     {
@@ -517,47 +573,109 @@ std::optional<QImage> TMainForm::renderForExport()
         });
         ++m_outputRenders;
         const BusyCursor busy;
-        rendered = Overlay::render(bit, Overlay::compute(p), di, di0, false, view);
+        rendered = Overlay::render(bit, Overlay::compute(p), di, di0, false, outputView());
         if (rendered)
             composed = bit; // shared until the view is drawn into `bit` again
     }
     if (!rendered) {
-        showMessage(rendered.error() + QStringLiteral(" Bitte einen kleineren globalen Zoom oder "
-                                                      "kleinere Ränder wählen."));
+        showMessage(rendered.error() + QStringLiteral(" Bitte einen kleineren Zoom der Ausgabe "
+                                                      "oder kleinere Ränder wählen."));
         return std::nullopt;
     }
     return composed;
 }
 
+QString TMainForm::chooseSaveFile(PictureFile::SaveOptions &options)
+{
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return {};
+    const QString fileName = SaveDialog1->selectedFiles().constFirst();
+    if (const Status known = PictureFile::checkFormat(fileName); !known) {
+        showMessage(
+            QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(known.error()));
+        return {};
+    }
+    if (PictureFile::formatFor(fileName) == "jpeg") {
+        QInputDialog ask(this);
+        ask.setObjectName(QStringLiteral("jpegQualityDialog"));
+        ask.setWindowTitle(QStringLiteral("JPEG-Qualität"));
+        ask.setLabelText(QStringLiteral("Qualität des JPEG-Bildes, 1 bis 100 (höher ist "
+                                        "schärfer, die Datei größer):"));
+        ask.setInputMode(QInputDialog::IntInput);
+        ask.setIntRange(1, 100);
+        ask.setIntValue(m_jpegQuality);
+        ask.setOkButtonText(QStringLiteral("Speichern"));
+        ask.setCancelButtonText(QStringLiteral("Abbrechen"));
+        if (ask.exec() != QDialog::Accepted)
+            return {};
+        m_jpegQuality = ask.intValue();
+    }
+    options.jpegQuality = m_jpegQuality;
+    return fileName;
+}
+
 void TMainForm::BildSpeichernBtnClick(QObject *)
 {
+    RandForm->setViewZoom(state->params().Z);
     RandForm->exec();
-    const std::optional<QImage> composed = renderForExport();
-    if (!composed || SaveDialog1->exec() != QDialog::Accepted ||
-        SaveDialog1->selectedFiles().isEmpty())
+    const Overlay::Params p = outputParams();
+    const Overlay::Geometry g = Overlay::compute(p);
+    // A composite too large is refused before a file is asked for.
+    if (const Status fits = Overlay::checkCompositeSize(g.compositeW, g.compositeH); !fits) {
+        showMessage(fits.error() + QStringLiteral(" Bitte einen kleineren Zoom der Ausgabe oder "
+                                                  "kleinere Ränder wählen."));
         return;
-    const QString fileName = SaveDialog1->selectedFiles().constFirst();
-    BusyCursor busy;
-    const Status saved = PictureFile::save(*composed, fileName);
-    busy.release();
-    if (!saved)
-        showMessage(
-            QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(saved.error()));
+    }
+    PictureFile::SaveOptions options;
+    const QString fileName = chooseSaveFile(options);
+    if (fileName.isEmpty())
+        return;
+    // Rendered and written on the saver's thread from the pictures as they are now: they
+    // are not replaced before the saver has let go of them (letGoOfPictures). Picture 2's
+    // level maker is made here, not by a later view while the saver looks for its levels.
+    di0.prepareLevels();
+    ++m_outputRenders;
+    saver->save(
+        [g, view = outputView(), picture1 = &di,
+         picture2 = &di0](const Background::CancelToken &) -> Result<QImage> {
+            QImage composed;
+            if (const Status rendered =
+                    Overlay::render(composed, g, *picture1, *picture2, false, view);
+                !rendered)
+                return Failure{rendered.error()};
+            return composed;
+        },
+        fileName, options);
 }
 
 void TMainForm::PrintBtnClick(QObject *)
 {
+    RandForm->setViewZoom(state->params().Z);
     RandForm->exec();
-    const std::optional<QImage> composed = renderForExport();
+    // As many pixels as the printer puts on the picture's part of the page, and no more
+    // than the output's zoom gives: first for the whole page, once laid out for its part.
+    const Overlay::Params chosen = outputParams();
+    const QSize page = Printing::pagePixels();
+    const Extended pageZoom = Overlay::fittingZoom(chosen, page.width(), page.height(), chosen.Z);
+    const std::optional<QImage> composed = renderForExport(outputParams(pageZoom));
     if (!composed)
         return;
     const Picture picture = Picture::fromImage(*composed);
     if (picture.isNull()) {
         showMessage(QStringLiteral("Das Bild ist zu groß zum Drucken. Bitte einen kleineren "
-                                   "globalen Zoom oder kleinere Ränder wählen."));
+                                   "Zoom der Ausgabe oder kleinere Ränder wählen."));
         return;
     }
-    Printing::PrintPicture(picture, this);
+    Printing::PrintPicture(
+        picture, this, [&](std::int64_t w, std::int64_t h) -> std::optional<Picture> {
+            const Extended zoom = Overlay::fittingZoom(chosen, w, h, pageZoom);
+            if (zoom >= pageZoom)
+                return std::nullopt;
+            const std::optional<QImage> smaller = renderForExport(outputParams(zoom));
+            if (!smaller)
+                return std::nullopt;
+            return Picture::fromImage(*smaller);
+        });
 }
 
 void TMainForm::PasspunkteBtnClick(QObject *)

@@ -6,6 +6,7 @@
 
 #include "OverlayState.h"
 #include "Picture.h"
+#include "PictureFile.h"
 #include "PictureSource.h"
 #include "UndoHistory.h"
 
@@ -22,6 +23,7 @@ class ControlPointDialog;
 class FormStorage;
 class MainPanel;
 class MeterLink;
+class PictureSaver;
 class QFileDialog;
 class QFrame;
 class QScrollBar;
@@ -50,6 +52,8 @@ public:
     MeterLink *meterLink;
     // Picture 2 aligned, the difference and the transform, from the view's menu.
     AlignedOutput *alignedOutput;
+    // Saves the output off the user-interface thread; it reads the pictures while it renders.
+    PictureSaver *saver;
 
     Picture di0; // picture 2, the overlay
     Picture di;  // picture 1, the base
@@ -64,6 +68,8 @@ public:
     QStringList startFiles;
     // Renders so far, of the view and of the output, for tests that count them.
     int renderCount() const;
+    // A save started and not yet ended.
+    bool saving() const;
 
     void LadeBild(const QString &fname);
     void LadeBild2(const QString &fname);
@@ -113,9 +119,20 @@ private:
     void pictureLoaded(int picture, const QString &fname);
     void showFileNames();
     QString chooseFile(const QString &title);
-    // The composed output, margins around picture 1 at the global zoom; a composite too
-    // large is refused with a message.
-    std::optional<QImage> renderForExport();
+    // The output's parameters: the margins and the zoom chosen in the output dialog, or
+    // `zoom` when given.
+    Overlay::Params outputParams(std::optional<Extended> zoom = std::nullopt) const;
+    Overlay::CompareView outputView() const;
+    // The composed output of `p`, rendered here; a composite too large is refused with a
+    // message.
+    std::optional<QImage> renderForExport(const Overlay::Params &p);
+    // The save dialog offers the format of `filter` (one of its filters), and a name typed
+    // without an extension gets that format's.
+    void useSaveFormat(const QString &filter);
+    // The save dialog's file and the JPEG quality, asked; empty when the user cancels.
+    QString chooseSaveFile(PictureFile::SaveOptions &options);
+    // The pictures are about to be replaced: whatever reads them off this thread lets go.
+    void letGoOfPictures();
 
     QString fileName1; // of picture 1, empty until a file loaded
     QString fileName2;
@@ -123,6 +140,7 @@ private:
     // The control-point dialog, made at its first opening.
     ControlPointDialog *PasspunkteDialog = nullptr;
     int m_outputRenders = 0;
+    int m_jpegQuality = 90;
 };
 
 extern TMainForm *MainForm;

@@ -157,8 +157,15 @@ Status PrintToPdf(const QPrinter &printer, const Picture &picture,
     return {};
 }
 
-void PrintPicture(const Picture &picture, QWidget *parent)
+QSize pagePixels()
 {
+    // The page the layout dialog shows and the print fills.
+    return TPrintForm::printerPage();
+}
+
+void PrintPicture(const Picture &laidOut, QWidget *parent, const ForPrintedSize &forPrintedSize)
+{
+    const Picture &picture = laidOut;
     if (!hasPicture(picture)) {
         showMessage(QStringLiteral("Es ist kein Bild zum Drucken da."), MessageKind::Information);
         return;
@@ -175,19 +182,28 @@ void PrintPicture(const Picture &picture, QWidget *parent)
         return;
 
     QPrinter &printer = PrinterSetup::printer();
+    std::optional<Picture> replaced;
+    if (forPrintedSize) {
+        const QSize page = pagePixels();
+        const PrintLayout::Rect placed = PrintLayout::picturePlacement(
+            PrintLayout::pageRect(page.width(), page.height(), page.width(), page.height()),
+            laidOut.width(), laidOut.height(), options);
+        replaced = forPrintedSize(placed.w, placed.h);
+    }
+    const Picture &printed = replaced && hasPicture(*replaced) ? *replaced : laidOut;
     Status error;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         const QString file = choosePdfFile(parent, proposedPdfFile(printer));
         if (file.isEmpty())
             return;
         const BusyCursor busy;
-        error = PrintToPdf(printer, picture, options, file);
+        error = PrintToPdf(printer, printed, options, file);
         if (error)
             printer.setOutputFileName(file); // proposed again next time
     } else {
         const BusyCursor busy;
         printer.setDocName(kProgram);
-        error = PrintPage(printer, picture, options);
+        error = PrintPage(printer, printed, options);
     }
     if (!error)
         showMessage(error.error(), MessageKind::Error);

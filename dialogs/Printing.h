@@ -10,7 +10,11 @@
 
 #include <QString>
 
+#include <QSize>
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 class QPaintDevice;
 class QPrinter;
@@ -22,10 +26,20 @@ namespace Printing {
 // printer resolution is far larger, so it is drawn band by band.
 constexpr std::int64_t kBandBytes = 32 << 20;
 
+// The paintable area of the program printer's page, in printer pixels: the most a printed
+// picture needs.
+QSize pagePixels();
+
+// A picture for a printed rectangle of w x h printer pixels, when it should be another
+// one than the picture laid out (one with fewer pixels, say); nothing keeps that one.
+using ForPrintedSize = std::function<std::optional<Picture>(std::int64_t w, std::int64_t h)>;
+
 // The print command: copies `picture` into the print layout dialog, shows it and, when
-// the user confirms, prints. Every refusal and failure ends in a message box; a
-// cancelled dialog prints nothing and says nothing.
-void PrintPicture(const Picture &picture, QWidget *parent);
+// the user confirms, prints it, or what `forPrintedSize` makes for the rectangle the
+// layout gives it. Every refusal and failure ends in a message box; a cancelled dialog
+// prints nothing and says nothing.
+void PrintPicture(const Picture &picture, QWidget *parent,
+                  const ForPrintedSize &forPrintedSize = {});
 
 // Draws `picture` on one page of `device` where `options` place it on the device's page
 // (its paintable area, in device pixels), drawn into bands of at most `bandBytes` that

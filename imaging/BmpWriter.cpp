@@ -44,7 +44,8 @@ constexpr qint64 kWritebackBytes = qint64(8) << 20;
 
 } // namespace
 
-Status write(const QImage &source, QIODevice &device)
+Status write(const QImage &source, QIODevice &device, const Background::CancelToken &cancel,
+             const Background::Progress &progress)
 {
     if (source.isNull())
         return Failure{QStringLiteral("Es gibt kein Bild zum Speichern.")};
@@ -81,6 +82,8 @@ Status write(const QImage &source, QIODevice &device)
     std::vector<std::uint8_t> block(std::size_t(rowBytes) * std::size_t(rowsPerBlock), 0);
     qint64 written = sizeof header, writtenBack = 0;
     for (int first = h - 1; first >= 0; first -= rowsPerBlock) {
+        if (cancel.isCancelled())
+            return Failure{QStringLiteral("Das Speichern wurde abgebrochen.")};
         const int rows = std::min(rowsPerBlock, first + 1);
         for (int r = 0; r < rows; ++r) {
             std::uint8_t *out = block.data() + std::size_t(rowBytes) * std::size_t(r);
@@ -101,6 +104,7 @@ Status write(const QImage &source, QIODevice &device)
         if (device.write(reinterpret_cast<const char *>(block.data()), bytes) != bytes)
             return Failure{device.errorString()};
         written += bytes;
+        progress.set(h - first + rows - 1, h);
         if (written - writtenBack >= kWritebackBytes) {
             startWriteback(device, writtenBack, written);
             writtenBack = written;

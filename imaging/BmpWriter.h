@@ -4,6 +4,7 @@
 // one place where the general writer's two conversions of the whole picture show.
 #pragma once
 
+#include "Background.h"
 #include "Result.h"
 
 #include <QIODevice>
@@ -12,7 +13,9 @@
 namespace BmpWriter {
 
 // Any image; 32-bit colour images are written without a conversion first, others as
-// their 24-bit colour conversion.
-Status write(const QImage &image, QIODevice &device);
+// their 24-bit colour conversion. Looks at `cancel` between blocks of rows and then stops
+// with an error; sets `progress` as the rows go out.
+Status write(const QImage &image, QIODevice &device, const Background::CancelToken &cancel = {},
+             const Background::Progress &progress = {});
 
 } // namespace BmpWriter

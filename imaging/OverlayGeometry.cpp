@@ -76,6 +76,27 @@ Geometry compute(const Params &p)
     return g;
 }
 
+Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Extended cap)
+{
+    if (p.pw1 <= 0 || p.ph1 <= 0)
+        return cap;
+    const auto room = [](std::int64_t max, Extended a, Extended b) {
+        return std::max<std::int64_t>(1, max - Trunc(a) - Trunc(b));
+    };
+    const std::int64_t roomW = room(maxW, p.L, p.R), roomH = room(maxH, p.O, p.U);
+    Params q = p;
+    q.exportMode = true;
+    q.Z = std::min({cap, Extended(roomW) * 100 / p.pw1, Extended(roomH) * 100 / p.ph1});
+    // Picture 1's size is rounded: a zoom right at the limit may round a pixel over it.
+    for (int i = 0; i < 3; ++i) {
+        const Geometry g = compute(q);
+        if (g.W1 <= roomW && g.H1 <= roomH)
+            break;
+        q.Z *= 1 - 1e-9L;
+    }
+    return q.Z;
+}
+
 Point landing(const Geometry &g, const Params &p, double sx, double sy)
 {
     const double theta = double(p.phi) * std::numbers::pi / 180;

@@ -59,6 +59,11 @@ std::int64_t Trunc(Extended v);
 
 Geometry compute(const Params &p);
 
+// The largest global zoom, at most `cap`, at which the output of `p` (export mode: picture
+// 1 with its margins) fits into maxW x maxH pixels. Margins keep their pixels; when they
+// alone fill the room, the zoom that leaves picture 1 one pixel.
+Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Extended cap);
+
 // Where point (sx, sy) of picture 2 (its own pixels, y downward) lands in the composite,
 // by the placement above.
 struct Point {

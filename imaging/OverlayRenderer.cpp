@@ -34,8 +34,8 @@ Status resize(QImage &bit, std::int64_t w, std::int64_t h)
 {
     w = std::max<std::int64_t>(w, 0);
     h = std::max<std::int64_t>(h, 0);
-    if (w > INT_MAX || h > INT_MAX || (w > 0 && h > kMaxCompositePixels / w))
-        return tooLarge(w, h);
+    if (Status fits = checkCompositeSize(w, h); !fits)
+        return fits;
     if (bit.width() == w && bit.height() == h && bit.format() == QImage::Format_RGB32)
         return {};
     bit = w > 0 && h > 0 ? PageMemory::image(int(w), int(h), QImage::Format_RGB32) : QImage();
@@ -139,6 +139,15 @@ Drawn drawnFrom(const Geometry &g, const Picture &picture2)
 }
 
 } // namespace
+
+Status checkCompositeSize(std::int64_t w, std::int64_t h)
+{
+    w = std::max<std::int64_t>(w, 0);
+    h = std::max<std::int64_t>(h, 0);
+    if (w > INT_MAX || h > INT_MAX || (w > 0 && h > kMaxCompositePixels / w))
+        return tooLarge(w, h);
+    return {};
+}
 
 int dividerColumn(double fraction, int width)
 {

@@ -39,6 +39,9 @@ struct CompareView {
     bool marks = false;
 };
 
+// Whether a composite of w x h pixels is within the limit; when not, a text that says so.
+Status checkCompositeSize(std::int64_t w, std::int64_t h);
+
 // The first column of picture 2 in the split mode: round(fraction x width), ties to even,
 // the fraction taken into 0 to 1 (0.5 when it is not a number).
 int dividerColumn(double fraction, int width);

@@ -36,6 +36,25 @@ private:
     std::shared_ptr<std::atomic_bool> m_flag;
 };
 
+// How far a job has come, in thousandths, set by the work and read by the window while it
+// waits; unknown (-1) until the work says. Copies share one value.
+class Progress {
+public:
+    Progress() : m_value(std::make_shared<std::atomic_int>(-1)) {}
+
+    void set(int permille) const { m_value->store(permille, std::memory_order_relaxed); }
+    // Part `done` of `total`, when the total is not 0.
+    void set(qint64 done, qint64 total) const
+    {
+        if (total > 0)
+            set(int(done * 1000 / total));
+    }
+    int permille() const { return m_value->load(std::memory_order_relaxed); }
+
+private:
+    std::shared_ptr<std::atomic_int> m_value;
+};
+
 struct Cancelled {};
 
 // How a piece of work ended: its result (a value or an error text), or cancelled.

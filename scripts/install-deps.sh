@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n libqt6svg6
-    libturbojpeg0-dev
+    libturbojpeg0-dev libpng-dev zlib1g-dev
     libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev libopencv-calib3d-dev
     libopencv-video-dev
     fonts-dejavu-core fonts-liberation2

@@ -85,6 +85,7 @@ protected:
         });
         driver.start();
         MainForm->Panel1->BildSpeichernBtn->click();
+        waitForSave();
         return named;
     }
 };

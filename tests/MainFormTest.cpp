@@ -524,9 +524,10 @@ TEST_F(MainWindowView, SavingWritesTheExportCompositeWithItsMargins)
     });
     const int renders = MainForm->renderCount();
     MainForm->Panel1->BildSpeichernBtn->click();
+    ASSERT_TRUE(waitForSave());
     EXPECT_FALSE(MainForm->paintforexport);
-    EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size()); // the view again
-    EXPECT_GE(MainForm->renderCount(), renders + 2);
+    EXPECT_EQ(MainForm->bit.size(), MainForm->PaintBox1->size()); // the view untouched
+    EXPECT_GE(MainForm->renderCount(), renders + 1);
     const QImage saved(target + ".bmp");
     ASSERT_FALSE(saved.isNull()) << texts().join("; ").toStdString();
     EXPECT_EQ(saved.size(), QSize(240, 160));

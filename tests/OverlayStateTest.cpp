@@ -133,6 +133,50 @@ TEST(OverlayState, TheParamsHoldEveryValueAndSize)
     EXPECT_EQ(std::tie(out.L, out.O, out.R, out.U),
               std::make_tuple(Extended(10), Extended(20), Extended(30), Extended(40)));
     EXPECT_EQ(out.Z2, 110.5L);
+    // Another zoom for the output leaves the rest as it is.
+    const Overlay::Params full = state.outputParams(10, 20, 30, 40, 100);
+    EXPECT_EQ(full.Z, 100);
+    EXPECT_EQ(full.Z2, 110.5L);
+    EXPECT_EQ(Overlay::compute(full).compositeW, 10 + 30 + state.picture1Size().width());
+}
+
+// The zoom at which the output fits into a printed rectangle: the largest one whose
+// composite, margins included, fits, and never above the cap.
+TEST(OverlayGeometry, TheFittingZoomIsTheLargestWhoseOutputFits)
+{
+    struct Case {
+        const char *name;
+        int pw1, ph1;
+        Extended L, R;
+        std::int64_t maxW, maxH;
+        Extended cap;
+        std::int64_t W1, H1; // picture 1's drawn size at the zoom found
+    };
+    const Case cases[] = {
+        {"height limits", 1000, 500, 0, 0, 300, 100, 100, 200, 100},
+        {"width limits", 1000, 500, 0, 0, 300, 1000, 100, 300, 150},
+        {"margins keep their pixels", 1000, 500, 10, 10, 220, 1000, 100, 200, 100},
+        {"the cap limits", 100, 50, 0, 0, 3000, 3000, 100, 100, 50},
+        {"a cap below 100", 100, 50, 0, 0, 3000, 3000, 50, 50, 25},
+        {"a third rounds down", 3, 3, 0, 0, 2, 2, 100, 2, 2},
+        {"margins fill the room", 1000, 1000, 10, 10, 20, 1000, 100, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Overlay::Params p;
+        p.exportMode = true;
+        p.pw1 = c.pw1;
+        p.ph1 = c.ph1;
+        p.pw2 = p.ph2 = 10;
+        p.L = c.L;
+        p.R = c.R;
+        const Extended z = Overlay::fittingZoom(p, c.maxW, c.maxH, c.cap);
+        EXPECT_LE(z, c.cap);
+        p.Z = z;
+        const Overlay::Geometry g = Overlay::compute(p);
+        EXPECT_EQ(g.W1, c.W1);
+        EXPECT_EQ(g.H1, c.H1);
+    }
 }
 
 TEST(OverlayState, TheScrollRangeFollowsTheDrawnPicturesAndHoldsThePosition)

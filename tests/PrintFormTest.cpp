@@ -731,9 +731,12 @@ protected:
 
 TEST_F(PrintCommand, PrintsThePictureIntoTheNamedPdfFile)
 {
+    // The 320-pixel square output at the view's 100 %, made no larger than the page.
     bool laidOut = false;
     whenModal<TPrintForm>([&](TPrintForm *f) {
-        laidOut = f->di && f->di->width() == 320;
+        const QSize page = Printing::pagePixels();
+        const int side = std::min({320, page.width(), page.height()});
+        laidOut = f->di && f->di->width() == side && f->di->height() == side;
         click(f->OkBitBtn1);
     });
     const QString target = dir.filePath("druck");
@@ -780,6 +783,79 @@ TEST_F(PrintCommand, RefusalsAndFailuresEndInAMessage)
     EXPECT_TRUE(messages[0].text.contains("zu groß"));
     EXPECT_EQ(messages[0].type & MB_ICONERROR, MB_ICONERROR);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Colour changes along row y of `image` between x0 and x1: dark to light or back.
+int changesAlong(const QImage &image, int y, int x0, int x1)
+{
+    int changes = 0;
+    bool dark = qGray(image.pixel(x0, y)) < 128;
+    for (int x = x0 + 1; x < x1; ++x) {
+        const bool d = qGray(image.pixel(x, y)) < 128;
+        changes += d != dark;
+        dark = d;
+    }
+    return changes;
+}
+
+// A picture 1 of one-pixel black and white squares, printed at its full resolution while
+// the view shows it at 30 %: the page shows every square, and the picture handed to the
+// printer has no more pixels than the page has for it.
+TEST_F(PrintCommand, FullResolutionPrintsEveryPixelOfPicture1AndNoMoreThanThePageNeeds)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to read the printed page";
+    struct Case {
+        int side;
+        int laidOut; // the picture's side in the layout dialog
+    };
+    // The page is 400 x 300 printer pixels: a side of 1000 is printed with 300.
+    for (const Case c : {Case{100, 100}, Case{1000, 300}}) {
+        SCOPED_TRACE(c.side);
+        QImage checker(c.side, c.side, QImage::Format_RGB32);
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QString source = dir.filePath(QStringLiteral("muster%1.png").arg(c.side));
+        ASSERT_TRUE(checker.save(source));
+        MainForm->LadeBild(source);
+        MainForm->Panel1->TransEd->setValue(100); // picture 2 out of the way
+        MainForm->Panel1->zoomed->setValue(30);
+
+        whenModal<TRandForm>([](TRandForm *f) {
+            click(f->fullResolutionRadio);
+            click(f->BitBtn1);
+        });
+        QSize laidOut;
+        whenModal<TPrintForm>([&](TPrintForm *f) {
+            if (f->di)
+                laidOut = QSize(f->di->width(), f->di->height());
+            click(f->OkBitBtn1);
+        });
+        const QString pdf = dir.filePath(QStringLiteral("muster%1.pdf").arg(c.side));
+        choosePdf(pdf);
+        click(MainForm->Panel1->PrintBtn);
+        ASSERT_TRUE(texts().isEmpty()) << texts().join("; ").toStdString();
+        EXPECT_EQ(laidOut, QSize(c.laidOut, c.laidOut));
+        if (c.side != 100)
+            continue;
+        // At 72 dpi one raster pixel is one printer pixel: the picture fills the page's
+        // height, three printer pixels a square, and its middle row changes colour at
+        // every square.
+        QProcess p;
+        const QString raster = dir.filePath("seite");
+        p.start(pdftoppm, {"-r", "72", "-png", "-singlefile", pdf, raster});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QImage page(raster + ".png");
+        ASSERT_EQ(page.size(), QSize(400, 300));
+        EXPECT_GE(changesAlong(page, 151, 50, 350), 95);
+        EXPECT_GE(changesAlong(page, 100, 50, 350), 95);
+    }
 }
 
 } // namespace

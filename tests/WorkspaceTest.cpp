@@ -90,6 +90,8 @@ protected:
         });
         answer.start();
         MainForm->Panel1->BildSpeichernBtn->click();
+        answer.stop();
+        waitForSave();
         return QImage(target);
     }
 

@@ -181,9 +181,11 @@ const Overlay::Geometry &OverlayState::geometry() const
 }
 
 Overlay::Params OverlayState::outputParams(Extended left, Extended top, Extended right,
-                                           Extended bottom) const
+                                           Extended bottom, std::optional<Extended> zoom) const
 {
     Overlay::Params p = m_params;
+    if (zoom)
+        p.Z = *zoom;
     p.exportMode = true;
     p.scrollX = p.scrollY = 0;
     p.viewW = p.viewH = 0;

@@ -110,9 +110,10 @@ public:
     // The renderer's parameters of the view, and their geometry, computed once a change.
     const Overlay::Params &params() const { return m_params; }
     const Overlay::Geometry &geometry() const;
-    // The parameters of the output: picture 1 whole, with margins left, top, right, bottom.
-    Overlay::Params outputParams(Extended left, Extended top, Extended right,
-                                 Extended bottom) const;
+    // The parameters of the output: picture 1 whole, with margins left, top, right, bottom,
+    // at global zoom `zoom` (the view's when none is given).
+    Overlay::Params outputParams(Extended left, Extended top, Extended right, Extended bottom,
+                                 std::optional<Extended> zoom = std::nullopt) const;
     Snapshot snapshot() const;
 
     // --- What the user does, as one change each ---
