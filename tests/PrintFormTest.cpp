@@ -79,15 +79,19 @@ bool isWhite(QColor c)
 }
 
 // Runs `action` on the dialog of type T once it is the active modal window, polling the
-// event loop that the dialog's own exec runs; gives up after a few seconds.
+// event loop that the dialog's own exec runs. Several of these wait at once for a chain of
+// dialogs; while another dialog is up the chain is on its way, so only the time with no
+// dialog at all counts towards giving up (after a few seconds of the event loop's time,
+// which under the sanitizers may be far more of the clock's).
 template <class T> void whenModal(std::function<void(T *)> action)
 {
     auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
+    auto idle = std::make_shared<int>(0);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if ((dialog && dialog->isVisible()) || ++*tries > 250) {
+    QObject::connect(timer, &QTimer::timeout, [timer, idle, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<T *>(modal);
+        if ((dialog && dialog->isVisible()) || (!modal && ++*idle > 500)) {
             timer->stop();
             timer->deleteLater();
             if (dialog)

@@ -499,7 +499,7 @@ TEST_F(Workspace, TheControlPointDialogIsOneUndoStep)
     EXPECT_EQ(MainForm->state->parameters(), start);
 }
 
-TEST_F(Workspace, TheContextMenuOffersModesViewCommandsAndUndoWithTheirKeys)
+TEST_F(Workspace, TheContextMenuOffersModesViewCommandsOutputsAndUndoWithTheirKeys)
 {
     startWithPictures();
     QStringList seen;
@@ -517,6 +517,8 @@ TEST_F(Workspace, TheContextMenuOffersModesViewCommandsAndUndoWithTheirKeys)
               QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3", "Schachbrett | 4",
                            "Lupe | 5", "Einpassen | Ctrl+0", "Zoom 100 % | Ctrl+1",
                            "Bild 2 zurücksetzen | Ctrl+R", "Feinabgleich | Ctrl+E",
+                           "Bild 2 ausgerichtet speichern... | ", "Differenzbild speichern... | ",
+                           "Transformation speichern... | ", "Transformation laden... | ",
                            "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
 }
 
