@@ -721,9 +721,13 @@ protected:
         click(MainForm->Panel1->PrintBtn);
     }
 
-    // Names the PDF file in the file dialog, as a user types it.
+    // Names the PDF file in the file dialog, as a user types it. The dialog proposes the
+    // printer's last file and may put that proposal into its name field late, once it has
+    // read the folder: the proposal is made the same name, so that a late one changes
+    // nothing.
     void choosePdf(const QString &path)
     {
+        PrinterSetup::printer().setOutputFileName(path);
         whenModal<QFileDialog>([path](QFileDialog *d) {
             auto *name = d->findChild<QLineEdit *>("fileNameEdit");
             ASSERT_NE(name, nullptr);
