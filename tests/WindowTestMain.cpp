@@ -1,7 +1,10 @@
-// Test runner for widget tests: a QApplication on Qt's offscreen platform, settings in
-// Qt's test location, so that no test touches the user's own.
+// Test runner for widget tests: a QApplication on Qt's offscreen platform, with settings in
+// a folder of this process's own, so that no test touches the user's settings and test
+// processes that run at the same time do not read each other's.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Motivo"));
     QApplication::setOrganizationName(QStringLiteral("Zelvano"));
+    QTemporaryDir settings;
+    if (settings.isValid()) {
+        for (auto format : {QSettings::IniFormat, QSettings::NativeFormat})
+            QSettings::setPath(format, QSettings::UserScope, settings.path());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
