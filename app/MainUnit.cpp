@@ -176,7 +176,6 @@ void TMainForm::createView()
     ScrollBar2->setObjectName(QStringLiteral("ScrollBar2"));
     for (QScrollBar *b : {ScrollBar1, ScrollBar2}) {
         b->setSingleStep(10);
-        b->setPageStep(50);
         showScrollRange(b);
     }
 
@@ -237,7 +236,7 @@ void TMainForm::connectHandlers()
 
 void TMainForm::stateChanged(OverlayState::Changes what)
 {
-    if (what & OverlayState::ScrollChanged) {
+    if (what & (OverlayState::ScrollChanged | OverlayState::ViewSizeChanged)) {
         for (QScrollBar *bar : {ScrollBar1, ScrollBar2})
             showScrollRange(bar);
     }
@@ -250,6 +249,9 @@ void TMainForm::showScrollRange(QScrollBar *bar)
     const bool across = bar->orientation() == Qt::Horizontal;
     const ViewMath::Range r = state->scrollRange(bar->orientation());
     const QSignalBlocker quiet(bar);
+    // The thumb is as long to the track as the view is to the range and the view together.
+    const QSize view = state->viewSize();
+    bar->setPageStep(qMax(1, across ? view.width() : view.height()));
     if (bar->minimum() != r.minimum || bar->maximum() != r.maximum) {
         bar->setRange(r.minimum, r.maximum);
         bar->setToolTip(
