@@ -168,7 +168,8 @@ void TMainForm::createView()
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setToolTip(
         QStringLiteral("Bild 2 über Bild 1. Ziehen verschiebt die Ansicht, mit Umschalt Bild 2, "
-                       "mit Strg dreht es Bild 2; das Mausrad zoomt. Rechtsklick für mehr."));
+                       "mit Strg dreht es Bild 2; das Mausrad zoomt, in der Lupe mit Strg "
+                       "vergrößert es die Lupe. Rechtsklick für mehr."));
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
