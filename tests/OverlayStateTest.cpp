@@ -395,8 +395,9 @@ TEST(OverlayState, TheLensMagnifiesOneTwoOrFourTimes)
         state.stepLensMagnification(c.notches);
         EXPECT_EQ(state.lensMagnification(), c.want) << c.from << " " << c.notches;
         EXPECT_EQ(heard.changes.size(), c.want == c.from ? 0u : 1u);
-        if (!heard.changes.empty())
+        if (!heard.changes.empty()) {
             EXPECT_TRUE(heard.changes[0] & OverlayState::kViewChanges);
+        }
     }
     OverlayState state;
     state.setLensMagnification(3);

@@ -441,8 +441,9 @@ TEST_F(Workspace, TheReadoutFollowsKeyboardChangesOfTheView)
         c.change();
         const auto [shown, expected] = fresh();
         EXPECT_EQ(shown, expected) << c.name;
-        if (c.moves)
+        if (c.moves) {
             EXPECT_NE(shown, before) << c.name;
+        }
     }
 } // namespace
 
