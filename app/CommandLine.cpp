@@ -41,9 +41,8 @@ const OptionText kApply{
     QStringLiteral("Schreibt Bild 2 ausgerichtet in eine Datei (siehe unten).")};
 const OptionText kBatch{{QStringLiteral("stapel")},
                         QStringLiteral("Richtet die Bildpaare einer Liste aus (siehe unten).")};
-const OptionText kTransform{
-    {QStringLiteral("transform")},
-    QStringLiteral("Die Transformation als JSON-Datei (siehe unten).")};
+const OptionText kTransform{{QStringLiteral("transform")},
+                            QStringLiteral("Die Transformation als JSON-Datei (siehe unten).")};
 const OptionText kOutput{
     {QStringLiteral("ausgabe")},
     QStringLiteral("Bild 2 ausgerichtet in der Größe von Bild 1 (siehe unten).")};
@@ -52,6 +51,127 @@ const OptionText kDifference{{QStringLiteral("differenz")},
 const OptionText kOutputFolder{
     {QStringLiteral("ausgabe-ordner")},
     QStringLiteral("Mit --stapel: der Ordner für Bilder und Ergebnisse.")};
+
+// The program's long options, and whether each takes a value.
+struct LongOption {
+    const OptionText *text;
+    bool takesValue;
+};
+const LongOption kLongOptions[] = {{&kHelp, false},
+                                   {&kVersion, false},
+                                   {&kAlign, false},
+                                   {&kRefine, false},
+                                   {&kApply, false},
+                                   {&kBatch, true},
+                                   {&kWithoutRotation, false},
+                                   {&kWithCompression, false},
+                                   {&kModel, true},
+                                   {&kTransform, true},
+                                   {&kOutput, true},
+                                   {&kDifference, true},
+                                   {&kOutputFolder, true}};
+
+// The long option named `name` (without dashes), or none.
+const LongOption *longOption(const QString &name)
+{
+    for (const LongOption &o : kLongOptions)
+        if (o.text->names.constLast() == name && name.size() > 1)
+            return &o;
+    return nullptr;
+}
+
+// The toolkit's own options, which the application takes out of the arguments when the
+// window starts, with one dash or two. They are left out here, so that the reading is final
+// before anything needs a display.
+struct ToolkitOption {
+    const char *name;
+    bool takesValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},
+    {"qwindowtitle", true},    {"title", true},
+    {"qwindowicon", true},     {"icon", true},
+    {"display", true},         {"name", true},
+    {"session", true},         {"style", true},
+    {"stylesheet", true},      {"visual", true},
+    {"qmljsdebugger", false},  {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
+    {"testability", false}};
+
+QStringList withoutToolkitOptions(const QStringList &arguments)
+{
+    QStringList kept = arguments.mid(0, 1);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &word = arguments[i];
+        if (word == QStringLiteral("--")) {
+            kept << arguments.mid(i);
+            break;
+        }
+        const bool dashed = word.startsWith(QLatin1Char('-')) && word.size() > 1;
+        const QString named = word.mid(word.startsWith(QStringLiteral("--")) ? 2 : 1);
+        const QString name = named.section(QLatin1Char('='), 0, 0);
+        const ToolkitOption *option = nullptr;
+        for (const ToolkitOption &o : kToolkitOptions)
+            if (dashed && name == QLatin1String(o.name))
+                option = &o;
+        if (!option) {
+            kept << word;
+            continue;
+        }
+        if (option->takesValue && !named.contains(QLatin1Char('=')))
+            ++i;
+    }
+    return kept;
+}
+
+// The mistakes that the parser would report vaguely or not at all: a value given to an
+// option that takes none, a long option with one dash or in capitals, and an option after
+// "--", where it would be taken for a file's name. Empty when there is none of them.
+QString mistypedOption(const QStringList &arguments)
+{
+    bool afterOptions = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &word = arguments[i];
+        if (word == QStringLiteral("--")) {
+            afterOptions = true;
+            continue;
+        }
+        const bool twoDashes = word.startsWith(QStringLiteral("--"));
+        const bool oneDash = !twoDashes && word.size() > 2 && word.startsWith(QLatin1Char('-')) &&
+                             word.at(1).isLetter();
+        if (!twoDashes && !oneDash)
+            continue;
+        const QString named = word.mid(twoDashes ? 2 : 1);
+        const QString name = named.section(QLatin1Char('='), 0, 0);
+        const QString longName = QStringLiteral("--") + name;
+        if (afterOptions) {
+            if (twoDashes && longOption(name))
+                return QStringLiteral("„%1“ steht nach „--“ und wäre damit ein Dateiname; "
+                                      "Optionen gehören vor die Bilder und vor „--“.")
+                    .arg(word);
+            continue;
+        }
+        if (oneDash && longOption(name))
+            return QStringLiteral("Unbekannte Option „%1“: lange Optionen beginnen mit zwei "
+                                  "Strichen, gemeint ist wohl „%2“.")
+                .arg(word, longName);
+        if (!twoDashes)
+            continue;
+        if (const LongOption *option = longOption(name)) {
+            if (!option->takesValue && named.contains(QLatin1Char('=')))
+                return QStringLiteral("Die Option „%1“ nimmt keinen Wert („%2“).")
+                    .arg(longName, word);
+        } else if (longOption(name.toLower())) {
+            return QStringLiteral("Unbekannte Option „%1“: Optionen werden klein geschrieben, "
+                                  "gemeint ist wohl „--%2“.")
+                .arg(longName, name.toLower());
+        }
+    }
+    return {};
+}
 
 QString programName(const QStringList &arguments)
 {
@@ -428,9 +548,12 @@ QString versionText()
     return QStringLiteral("Zelvano Motivo ") + versionNumber();
 }
 
-Outcome parse(const QStringList &arguments)
+Outcome parse(const QStringList &given)
 {
-    const QString program = programName(arguments);
+    const QString program = programName(given);
+    const QStringList arguments = withoutToolkitOptions(given);
+    if (const QString mistake = mistypedOption(arguments); !mistake.isEmpty())
+        return usageError(program, mistake);
     if (const qsizetype at = handReadMode(arguments); at > 0) {
         QStringList rest = arguments.mid(1);
         rest.removeAt(at - 1);

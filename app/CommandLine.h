@@ -65,7 +65,9 @@ Result<ControlPoints::Values> heldValues(const ControlPoints::Values &values);
 QString versionNumber();
 QString versionText();
 
-// Reads the arguments, the program's name first as in main's argv.
+// Reads the arguments, the program's name first as in main's argv. The toolkit's own
+// options (-platform, -style, ...) are left out, for the application to take: what this
+// gives is final, before anything needs a display.
 Outcome parse(const QStringList &arguments);
 
 } // namespace CommandLine

@@ -168,7 +168,8 @@ void TMainForm::createView()
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setToolTip(
         QStringLiteral("Bild 2 über Bild 1. Ziehen verschiebt die Ansicht, mit Umschalt Bild 2, "
-                       "mit Strg dreht es Bild 2; das Mausrad zoomt. Rechtsklick für mehr."));
+                       "mit Strg dreht es Bild 2; das Mausrad zoomt, in der Lupe mit Strg "
+                       "vergrößert es die Lupe. Rechtsklick für mehr."));
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
@@ -176,7 +177,6 @@ void TMainForm::createView()
     ScrollBar2->setObjectName(QStringLiteral("ScrollBar2"));
     for (QScrollBar *b : {ScrollBar1, ScrollBar2}) {
         b->setSingleStep(10);
-        b->setPageStep(50);
         showScrollRange(b);
     }
 
@@ -237,7 +237,7 @@ void TMainForm::connectHandlers()
 
 void TMainForm::stateChanged(OverlayState::Changes what)
 {
-    if (what & OverlayState::ScrollChanged) {
+    if (what & (OverlayState::ScrollChanged | OverlayState::ViewSizeChanged)) {
         for (QScrollBar *bar : {ScrollBar1, ScrollBar2})
             showScrollRange(bar);
     }
@@ -250,6 +250,9 @@ void TMainForm::showScrollRange(QScrollBar *bar)
     const bool across = bar->orientation() == Qt::Horizontal;
     const ViewMath::Range r = state->scrollRange(bar->orientation());
     const QSignalBlocker quiet(bar);
+    // The thumb is as long to the track as the view is to the range and the view together.
+    const QSize view = state->viewSize();
+    bar->setPageStep(qMax(1, across ? view.width() : view.height()));
     if (bar->minimum() != r.minimum || bar->maximum() != r.maximum) {
         bar->setRange(r.minimum, r.maximum);
         bar->setToolTip(

@@ -25,35 +25,6 @@ QStringList argumentList(int argc, char *argv[])
     return list;
 }
 
-// The toolkit's own options all begin with a dash; without one, the first reading is final.
-bool mayHoldToolkitOptions(const QStringList &arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].startsWith(QLatin1Char('-')))
-            return true;
-    }
-    return false;
-}
-
-// A call that works without a window, or with its options, never needs the toolkit's
-// options: even its mistakes are told without a display.
-bool asksForNoWindow(const QStringList &arguments)
-{
-    static const QStringList kWords = {
-        QStringLiteral("--align"),         QStringLiteral("--refine"),
-        QStringLiteral("--apply"),         QStringLiteral("--stapel"),
-        QStringLiteral("--ohne-rotation"), QStringLiteral("--mit-stauchung"),
-        QStringLiteral("--modell"),        QStringLiteral("--transform"),
-        QStringLiteral("--ausgabe"),       QStringLiteral("--differenz"),
-        QStringLiteral("--ausgabe-ordner")};
-    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i) {
-        const QString word = arguments[i].section(QLatin1Char('='), 0, 0);
-        if (kWords.contains(word))
-            return true;
-    }
-    return false;
-}
-
 int printAndEnd(const CommandLine::Outcome &outcome)
 {
     std::FILE *to = outcome.exitCode == 0 ? stdout : stderr;
@@ -66,32 +37,31 @@ int printAndEnd(const CommandLine::Outcome &outcome)
 
 int main(int argc, char *argv[])
 {
-    // Help, version and plain wrong calls are printed before anything needs a display.
-    const QStringList arguments = argumentList(argc, argv);
-    const CommandLine::Outcome early = CommandLine::parse(arguments);
-    if (early.action == CommandLine::Outcome::Exit &&
-        (early.exitCode == 0 || !mayHoldToolkitOptions(arguments) || asksForNoWindow(arguments)))
-        return printAndEnd(early);
+    // The reading is final before anything needs a display: help, version and every wrong
+    // call are printed without one. The toolkit's own options are left out of it; the
+    // application takes them below.
+    const CommandLine::Outcome outcome = CommandLine::parse(argumentList(argc, argv));
+    if (outcome.action == CommandLine::Outcome::Exit)
+        return printAndEnd(outcome);
     // Aligning from the command line needs no display either: only decoding and arithmetic.
-    if (early.action == CommandLine::Outcome::Align) {
+    if (outcome.action == CommandLine::Outcome::Align) {
         QCoreApplication core(argc, argv);
-        return printAndEnd(AlignCommand::run(early));
+        return printAndEnd(AlignCommand::run(outcome));
     }
-    if (early.action == CommandLine::Outcome::Refine) {
+    if (outcome.action == CommandLine::Outcome::Refine) {
         QCoreApplication core(argc, argv);
-        return printAndEnd(AlignCommand::refine(early));
+        return printAndEnd(AlignCommand::refine(outcome));
     }
-    if (early.action == CommandLine::Outcome::Apply) {
+    if (outcome.action == CommandLine::Outcome::Apply) {
         QCoreApplication core(argc, argv);
-        return printAndEnd(ApplyCommand::run(early));
+        return printAndEnd(ApplyCommand::run(outcome));
     }
-    if (early.action == CommandLine::Outcome::Batch) {
+    if (outcome.action == CommandLine::Outcome::Batch) {
         QCoreApplication core(argc, argv);
-        return BatchCommand::run(early);
+        return BatchCommand::run(outcome);
     }
 
-    // The application takes the toolkit's own options (-style, -platform, ...) out of the
-    // arguments; what is left is read once more.
+    // The application takes the toolkit's own options (-style, -platform, ...).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Motivo"));
     QApplication::setOrganizationName(QStringLiteral("Zelvano"));
@@ -99,9 +69,6 @@ int main(int argc, char *argv[])
     // The desktop entry and the icon that an installed program finds in the icon theme.
     QGuiApplication::setDesktopFileName(QStringLiteral(MOTIVO_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(MOTIVO_APP_ID)));
-    const CommandLine::Outcome outcome = CommandLine::parse(QApplication::arguments());
-    if (outcome.action == CommandLine::Outcome::Exit)
-        return printAndEnd(outcome);
     installQtTranslations();
     installMessageBoxes();
 

@@ -138,7 +138,51 @@ Drawn drawnFrom(const Geometry &g, const Picture &picture2)
     return {picture2.record().pmi, picture2.record().poi, 0};
 }
 
+// The lens's own view drawn by `lens` (lensParams), copied into the disc of `bit`.
+Status drawLens(QImage &bit, const Geometry &lens, const Picture &picture1, const Picture &picture2,
+                bool hidePicture2, const CompareView &view)
+{
+    CompareView inner;
+    inner.mode = CompareMode::Lens;
+    inner.lensInside = true;
+    inner.lensX = inner.lensY = kLensRadius;
+    QImage drawn;
+    if (Status rendered = render(drawn, lens, picture1, picture2, hidePicture2, inner); !rendered)
+        return rendered;
+    const Raster::DiscRuns disc(view.lensX, view.lensY, kLensRadius);
+    const int left = view.lensX - kLensRadius, top = view.lensY - kLensRadius;
+    std::vector<Raster::Run> runs;
+    for (int y = std::max(0, top); y < std::min(bit.height(), top + drawn.height()); ++y) {
+        runs.clear();
+        disc.runs(y, std::max(0, left), std::min(bit.width(), left + drawn.width()), runs);
+        auto *to = reinterpret_cast<QRgb *>(bit.scanLine(y));
+        const auto *from = reinterpret_cast<const QRgb *>(drawn.constScanLine(y - top));
+        for (const Raster::Run &run : runs)
+            std::copy(from + (run.begin - left), from + (run.end - left), to + run.begin);
+    }
+    return {};
+}
+
 } // namespace
+
+Params lensParams(const Params &p, int lensX, int lensY, int magnification)
+{
+    // In the view, point v shows the point at v + scroll of the drawing at zoom Z; in the
+    // magnified drawing that point lies m times as far out, so the scroll that keeps
+    // (lensX, lensY) in place is m x scroll + (m - 1) x lensX, and the lens's own view
+    // starts kLensRadius before it.
+    const std::int64_t m = std::max(magnification, 1);
+    const auto scroll = [m](std::int32_t s, int at) {
+        return Numeric::saturate<std::int32_t>(m * s + (m - 1) * at + (at - kLensRadius));
+    };
+    Params lens = p;
+    lens.exportMode = false;
+    lens.Z = p.Z * Extended(m);
+    lens.scrollX = scroll(p.scrollX, lensX);
+    lens.scrollY = scroll(p.scrollY, lensY);
+    lens.viewW = lens.viewH = 2 * kLensRadius + 1;
+    return lens;
+}
 
 Status checkCompositeSize(std::int64_t w, std::int64_t h)
 {
@@ -180,7 +224,9 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
     const Drawn drawn = drawnFrom(g, picture2);
     const Gp::Bitmap bitmap(drawn.info, drawn.pixels);
     const Gp::Opacity opacity(area.opacity(g.f));
-    if (!hidePicture2 && area.showsPicture2()) {
+    // A magnifying lens draws its disc from a view of its own.
+    const bool magnified = view.mode == CompareMode::Lens && view.lensInside && view.lens;
+    if (!hidePicture2 && area.showsPicture2() && !magnified) {
         // The unit square, top row at y = 1: the flip turns it back upright.
         const Gp::RectF whole =
             drawn.level == 0 ? Gp::RectF{0, 0, float(bitmap.width()), float(bitmap.height())}
@@ -189,6 +235,10 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
         graphics.drawImage(bitmap, {0, 1, 1, -1}, whole, opacity);
     }
     graphics.resetWorldTransform();
+    if (magnified && !bit.isNull())
+        if (Status drawn = drawLens(bit, *view.lens, picture1, picture2, hidePicture2, view);
+            !drawn)
+            return drawn;
     if (view.marks && !bit.isNull())
         area.drawMarks(bit);
     return {};

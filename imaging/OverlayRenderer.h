@@ -35,9 +35,19 @@ struct CompareView {
     // disc holds the pixels whose centres lie within kLensRadius of the pointer pixel's.
     bool lensInside = false;
     int lensX = 0, lensY = 0;
+    // Lens: the geometry of the lens's own view (lensParams), in which both pictures are
+    // drawn within the disc, magnified; none draws the disc at the view's own scale.
+    const Geometry *lens = nullptr;
     // Draws the divider or the lens's outline: for the screen, not for output.
     bool marks = false;
 };
+
+// The parameters of the lens's own view: (2 kLensRadius + 1) pixels square, its middle
+// pixel on the view's pixel (lensX, lensY), both pictures `magnification` times as large
+// as the view `p` draws them, about the point (lensX, lensY): a point d pixels from there
+// in the view lies magnification x d pixels from there in the lens. Magnifying about the
+// pixel's corner keeps whole magnifications on whole pixels.
+Params lensParams(const Params &p, int lensX, int lensY, int magnification);
 
 // Whether a composite of w x h pixels is within the limit; when not, a text that says so.
 Status checkCompositeSize(std::int64_t w, std::int64_t h);

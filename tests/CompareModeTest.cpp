@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -328,6 +329,93 @@ TEST_F(CompareModes, MarksOnlyTouchTheDividerOrTheLensOutline)
             EXPECT_GT(light, 0);
         }
     }
+}
+
+// A magnifying lens agrees with the geometry: a point of picture 1 at distance d from the
+// lens's point shows at m x d, and the disc holds what the whole view drawn m times as large
+// shows there; outside the disc the view is as without magnification.
+TEST_F(CompareModes, TheLensMagnifiesAboutThePointer)
+{
+    // Picture 1 white with single black pixels; picture 2 placed far off, so the lens holds
+    // picture 1 alone.
+    std::vector<QPoint> dots;
+    const QPoint at(120, 90);
+    for (const QPoint d : {QPoint(0, 0), QPoint(7, 0), QPoint(-9, 4), QPoint(15, -20),
+                           QPoint(-30, -33), QPoint(110, 0)})
+        dots.push_back(at + d);
+    const Picture dotted = TestPictures::painted(300, 260, [&](int x, int y) {
+        return std::find(dots.begin(), dots.end(), QPoint(x, y)) != dots.end()
+                   ? qRgb(0, 0, 0)
+                   : qRgb(255, 255, 255);
+    });
+    Params p;
+    p.viewW = 300, p.viewH = 260;
+    p.pw1 = 300, p.ph1 = 260, p.pw2 = 70, p.ph2 = 50;
+    p.XM = 5000;
+    for (const int m : {2, 4}) {
+        const Overlay::Geometry lensGeometry =
+            Overlay::compute(Overlay::lensParams(p, at.x(), at.y(), m));
+        CompareView view = lens(true, at.x(), at.y());
+        view.lens = &lensGeometry;
+        const QImage bit = render(p, dotted, picture2, false, view);
+        for (const QPoint dot : dots) {
+            // Pixel dot covers [dot, dot + 1) at 100 %: m x m pixels from at + m (dot - at).
+            const QPoint d = dot - at;
+            const QPoint shown = at + d * m;
+            const bool inLens = QPoint::dotProduct(d * m, d * m) <= 90 * 90;
+            if (!inLens)
+                continue;
+            for (int y = 0; y < m; ++y)
+                for (int x = 0; x < m; ++x)
+                    EXPECT_EQ(bit.pixel(shown + QPoint(x, y)), qRgb(0, 0, 0))
+                        << "x" << m << " dot " << d.x() << "," << d.y();
+            EXPECT_EQ(bit.pixel(shown + QPoint(m, 0)), qRgb(255, 255, 255)) << m;
+            EXPECT_EQ(bit.pixel(shown - QPoint(1, 0)), qRgb(255, 255, 255)) << m;
+        }
+        // Outside the disc the dot stays where the view has it.
+        EXPECT_EQ(bit.pixel(at + QPoint(110, 0)), qRgb(0, 0, 0));
+    }
+
+    // With picture 2 in the lens: the disc is the whole view drawn twice as large, picture 2
+    // opaque in the disc; the rest is the view without magnification.
+    Params q = params(300, 260, picture1, picture2);
+    q.scrollX = 13, q.scrollY = -7;
+    Params twice = q;
+    twice.Z = q.Z * 2;
+    twice.scrollX = 2 * q.scrollX + at.x();
+    twice.scrollY = 2 * q.scrollY + at.y();
+    const Overlay::Geometry lensGeometry =
+        Overlay::compute(Overlay::lensParams(q, at.x(), at.y(), 2));
+    CompareView magnified = lens(true, at.x(), at.y());
+    magnified.lens = &lensGeometry;
+    const QImage shown = render(q, picture1, picture2, false, magnified);
+    const QImage whole = render(twice, picture1, picture2, false, lens(true, at.x(), at.y()));
+    const QImage plain = render(q, picture1, picture2, false, lens(false, 0, 0));
+    // Picture 2's edges and filtering are computed from another translation in the lens's
+    // own view: a channel may differ by the rounding of one step.
+    const auto near = [](QRgb a, QRgb b) {
+        for (int ch = 0; ch < 3; ++ch)
+            if (std::abs(channel(a, ch) - channel(b, ch)) > 2)
+                return false;
+        return true;
+    };
+    int inDisc = 0, unlikePlain = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const int dx = x - at.x(), dy = y - at.y();
+            const bool inside = dx * dx + dy * dy <= Overlay::kLensRadius * Overlay::kLensRadius;
+            inDisc += inside;
+            if (!inside) {
+                ASSERT_EQ(shown.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+                continue;
+            }
+            ASSERT_TRUE(near(shown.pixel(x, y), whole.pixel(x, y)))
+                << x << "," << y << ": " << std::hex << shown.pixel(x, y) << " "
+                << whole.pixel(x, y);
+            unlikePlain += !near(shown.pixel(x, y), plain.pixel(x, y));
+        }
+    EXPECT_GT(inDisc, 30000);
+    EXPECT_GT(unlikePlain, inDisc / 2);
 }
 
 TEST(CompareModeDivider, ColumnIsTheRoundedFractionOfTheWidth)

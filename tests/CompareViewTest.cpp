@@ -6,6 +6,7 @@
 #include "UndoHistory.h"
 
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -55,10 +56,10 @@ protected:
         return bit.convertToFormat(view->canvas().format());
     }
 
-    void wheel(QPoint at, int delta)
+    void wheel(QPoint at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QWheelEvent e(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view, &e);
     }
 
@@ -134,6 +135,78 @@ TEST_F(CompareViewAlone, TheReadoutNamesThePixelsUnderThePointer)
     view->setMeasureText(QStringLiteral("Versatz 0,1 px"), QStringLiteral("Details"));
     EXPECT_EQ(view->measureText(), QStringLiteral("Versatz 0,1 px"));
     EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 10, 10"));
+}
+
+// In the lens mode the wheel with Ctrl magnifies the lens, 1, 2 or 4 times, about the
+// pointer; the plain wheel still zooms the view.
+TEST_F(CompareViewAlone, TheWheelWithCtrlMagnifiesTheLens)
+{
+    state.setMode(Overlay::CompareMode::Lens);
+    const QPoint at(260, 140);
+    QTest::mouseMove(view, at);
+    const auto lensShown = [&] {
+        const Overlay::Geometry lens = Overlay::compute(
+            Overlay::lensParams(state.params(), at.x(), at.y(), state.lensMagnification()));
+        Overlay::CompareView mode;
+        mode.mode = Overlay::CompareMode::Lens;
+        mode.lensInside = true;
+        mode.lensX = at.x(), mode.lensY = at.y();
+        mode.marks = true;
+        if (state.lensMagnification() > 1)
+            mode.lens = &lens;
+        QImage bit;
+        EXPECT_TRUE(
+            Overlay::render(bit, Overlay::compute(state.params()), picture1, picture2, false, mode)
+                .ok());
+        return bit.convertToFormat(view->canvas().format());
+    };
+    const QImage unmagnified = lensShown();
+    EXPECT_EQ(view->canvas(), unmagnified);
+    const QString readout = view->pointerText();
+    for (const int want : {2, 4, 4}) {
+        wheel(at, 120, Qt::ControlModifier);
+        EXPECT_EQ(state.lensMagnification(), want);
+        EXPECT_EQ(state.value(V::Zoom), 100);
+        EXPECT_EQ(view->canvas(), lensShown()) << want;
+    }
+    EXPECT_NE(view->canvas(), unmagnified);
+    // The lens magnifies about the pointer: the pixel under it, and the readout, stay.
+    EXPECT_EQ(view->pointerText(), readout);
+    wheel(at, 120);
+    EXPECT_EQ(state.value(V::Zoom), 125);
+    EXPECT_EQ(state.lensMagnification(), 4);
+    wheel(at, -240, Qt::ControlModifier);
+    EXPECT_EQ(state.lensMagnification(), 1);
+    // Outside the lens mode the wheel with Ctrl zooms.
+    state.setMode(Overlay::CompareMode::Blend);
+    wheel(at, 120, Qt::ControlModifier);
+    EXPECT_EQ(state.value(V::Zoom), 156);
+    EXPECT_EQ(state.lensMagnification(), 1);
+}
+
+// The view's tooltip does not cover the lens: it shows beside it.
+TEST_F(CompareViewAlone, TheTooltipKeepsOutOfTheLens)
+{
+    view->setToolTip(QStringLiteral("Bild 2 über Bild 1."));
+    state.setMode(Overlay::CompareMode::Lens);
+    for (const QPoint at : {QPoint(260, 140), QPoint(20, 270), QPoint(590, 10)}) {
+        // The pointer comes from elsewhere: a move onto where it already is moves nothing.
+        QTest::mouseMove(view, at + QPoint(3, 3));
+        QTest::mouseMove(view, at);
+        QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), view->toolTip());
+        QWidget *tip = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        ASSERT_NE(tip, nullptr);
+        const int reach = Overlay::kLensRadius + 1;
+        const QRect lens(view->mapToGlobal(at - QPoint(reach, reach)), QSize(2 * reach, 2 * reach));
+        EXPECT_FALSE(tip->geometry().intersects(lens)) << at.x() << "," << at.y();
+        QToolTip::hideText();
+    }
 }
 
 } // namespace

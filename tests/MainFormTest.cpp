@@ -107,10 +107,13 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem)
     }
     EXPECT_DOUBLE_EQ(double(MainForm->Panel1->Zoomed2->value()), 100);
     EXPECT_DOUBLE_EQ(double(MainForm->Panel1->WinkelEd->value()), 0);
-    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -10000);
-    EXPECT_EQ(MainForm->ScrollBar1->maximum(), 10000);
+    // The blank 320 x 320 picture at 100 %, with a view's room each way; a page is a view.
+    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -640);
+    EXPECT_EQ(MainForm->ScrollBar1->maximum(), 320);
+    EXPECT_EQ(MainForm->ScrollBar1->pageStep(), 640);
+    EXPECT_EQ(MainForm->ScrollBar2->minimum(), -273);
     EXPECT_EQ(MainForm->ScrollBar2->singleStep(), 10);
-    EXPECT_EQ(MainForm->ScrollBar2->pageStep(), 50);
+    EXPECT_EQ(MainForm->ScrollBar2->pageStep(), 273);
     EXPECT_FALSE(MainForm->Timer1->isActive());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -179,38 +180,48 @@ TEST(OverlayGeometry, TheFittingZoomIsTheLargestWhoseOutputFits)
     }
 }
 
-TEST(OverlayState, TheScrollRangeFollowsTheDrawnPicturesAndHoldsThePosition)
+TEST(OverlayState, TheScrollRangeIsThePicturesAndAViewEachSide)
 {
     ShownState s;
     OverlayState &state = s.state;
-    // Small pictures: the least range, -10000 to 10000.
-    EXPECT_EQ(state.scrollRange(Qt::Horizontal), (ViewMath::Range{-10000, 10000}));
-    // At 30000 % picture 1 is 120000 pixels wide: the range reaches its right edge.
+    // Picture 1 400 x 200 at 100 % in a 640 x 273 view: from the picture just right of the
+    // view to just left of it.
+    EXPECT_EQ(state.scrollRange(Qt::Horizontal), (ViewMath::Range{-640, 400}));
+    EXPECT_EQ(state.scrollRange(Qt::Vertical), (ViewMath::Range{-273, 200}));
+    // At 30000 % picture 1 is 120000 pixels wide: the range reaches past its right edge.
     state.setValue(V::Zoom, 30000);
-    EXPECT_EQ(state.scrollRange(Qt::Horizontal).maximum, 120000 - 640);
-    EXPECT_EQ(state.scrollRange(Qt::Vertical).maximum, 60000 - 273);
+    EXPECT_EQ(state.scrollRange(Qt::Horizontal), (ViewMath::Range{-640, 120000}));
+    EXPECT_EQ(state.scrollRange(Qt::Vertical).maximum, 60000);
     state.setScroll({100000, 50000});
     EXPECT_EQ(state.scroll(), QPoint(100000, 50000));
+    // Picture 2 moved left and up of picture 1 widens the range there, in its own pixels.
+    state.setValue(V::Zoom, 100);
+    state.setPlacement({100, 100, 0, -1000, -500});
+    EXPECT_EQ(state.scrollRange(Qt::Horizontal), (ViewMath::Range{-1640, 400}));
+    EXPECT_EQ(state.scrollRange(Qt::Vertical), (ViewMath::Range{-773, 200}));
+    state.setPlacement({});
 
     // Zooming back out shrinks the range past the position, which moves with it, in the
     // same one signal.
+    state.setValue(V::Zoom, 30000);
+    state.setScroll({100000, 50000});
     Heard heard(state);
     state.setValue(V::Zoom, 100);
     ASSERT_EQ(heard.changes.size(), 1u);
     EXPECT_TRUE(heard.changes[0] & OverlayState::ScrollChanged);
-    EXPECT_EQ(state.scroll(), QPoint(10000, 10000));
-    EXPECT_EQ(state.params().scrollX, 10000);
-    EXPECT_EQ(state.geometry().ox, -10000);
+    EXPECT_EQ(state.scroll(), QPoint(400, 200));
+    EXPECT_EQ(state.params().scrollX, 400);
+    EXPECT_EQ(state.geometry().ox, -400);
 
     // A position beyond the range is held at its end.
     state.setScroll({-50000, 0});
-    EXPECT_EQ(state.scroll().x(), -10000);
+    EXPECT_EQ(state.scroll().x(), -640);
 
     // A zoom typed far beyond the field's range, with the view scrolled: the drawn sizes
     // saturate, and the range reaches as far as a scroll bar can.
     state.setTypedValue(V::Zoom, 1e308);
     EXPECT_EQ(state.scrollRange(Qt::Horizontal).maximum, INT32_MAX - 1);
-    EXPECT_EQ(state.scroll().x(), -10000);
+    EXPECT_EQ(state.scroll().x(), -640);
 }
 
 TEST(OverlayState, WheelZoomKeepsThePointUnderThePointer)
@@ -275,6 +286,124 @@ TEST(OverlayState, DragsMoveAndTurnPicture2FromWhereTheyBegan)
     const OverlayState::Snapshot panStart = state.snapshot();
     state.panFrom(panStart, {25.4, -10.6});
     EXPECT_EQ(state.scroll(), panStart.scroll + QPoint(-25, 11));
+}
+
+TEST(OverlayState, ZoomToKeepsThePointUnderThePointer)
+{
+    ShownState s({1000, 750}, {1000, 750});
+    OverlayState &state = s.state;
+    for (const Extended from : {Extended(37), Extended(100), Extended(250)}) {
+        state.setValue(V::Zoom, from);
+        state.setScroll({120, -40});
+        const QPointF at(313.5, 101.5);
+        const auto before =
+            Overlay::pointOfPicture1(state.geometry(), state.params(), at.x(), at.y());
+        state.zoomTo(at, 100);
+        EXPECT_EQ(state.value(V::Zoom), 100);
+        const auto after =
+            Overlay::pointOfPicture1(state.geometry(), state.params(), at.x(), at.y());
+        ASSERT_TRUE(before && after);
+        EXPECT_NEAR(after->x, before->x, 1.0) << double(from);
+        EXPECT_NEAR(after->y, before->y, 1.0) << double(from);
+    }
+    // Held as the zoom field holds it.
+    state.zoomTo({0, 0}, 40000.7L);
+    EXPECT_EQ(state.value(V::Zoom), 30000);
+}
+
+// While the view shows the fit, a new view size fits again; a zoom by the user ends that
+// until the next fit (Ctrl+0 or a new picture 1).
+TEST(OverlayState, TheFitFollowsTheViewSizeUntilTheZoomChanges)
+{
+    const struct {
+        const char *name;
+        std::function<void(OverlayState &)> zoom;
+    } ways[] = {
+        {"wheel",
+         [](OverlayState &s) {
+             s.zoomAbout({10, 10}, 1);
+         }},
+        {"100 %",
+         [](OverlayState &s) {
+             s.zoomTo({10, 10}, 100);
+         }},
+        {"typed", [](OverlayState &s) { s.setTypedValue(V::Zoom, 136); }},
+        {"set", [](OverlayState &s) { s.setValue(V::Zoom, 80); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ShownState s;
+        OverlayState &state = s.state;
+        EXPECT_FALSE(state.followsFit());
+        state.fit();
+        EXPECT_TRUE(state.followsFit());
+        EXPECT_EQ(state.value(V::Zoom), 136); // min(640 / 400, 273 / 200)
+        // Neither picture 2's placement nor the transparency nor a new picture 2 is a zoom.
+        state.setPlacement({120, 90, 5, 10, 10});
+        state.setValue(V::Transparency, 20);
+        state.picturesReplaced({400, 200}, {30, 30});
+        // Maximised on a large screen: fitted again, in one change.
+        Heard heard(state);
+        state.setViewSize({1903, 860});
+        ASSERT_EQ(heard.changes.size(), 1u);
+        EXPECT_TRUE(heard.changes[0] & OverlayState::ZoomChanged);
+        EXPECT_EQ(state.value(V::Zoom), 430); // min(1903 / 400, 860 / 200)
+        EXPECT_EQ(state.scroll(), QPoint(0, 0));
+
+        way.zoom(state);
+        EXPECT_FALSE(state.followsFit());
+        const Extended zoomed = state.value(V::Zoom);
+        state.setViewSize({640, 273});
+        EXPECT_EQ(state.value(V::Zoom), zoomed);
+
+        // The next fit follows again.
+        state.fit();
+        EXPECT_EQ(state.value(V::Zoom), 136);
+        state.setViewSize({800, 600});
+        EXPECT_EQ(state.value(V::Zoom), 200);
+    }
+}
+
+TEST(OverlayState, UndoValuesArePicture2sPlacementAndTheTransparency)
+{
+    ShownState s;
+    OverlayState &state = s.state;
+    state.setValue(V::Zoom, 250);
+    state.setPlacement({110.5L, 90, 3.25L, 12, -7});
+    state.setValue(V::Transparency, 30);
+    const OverlayState::UndoValues v = state.undoValues();
+    EXPECT_EQ(v, (OverlayState::UndoValues{110.5L, 30, 90, 12, -7, 3.25L}));
+    Heard heard(state);
+    state.setUndoValues({100, 50, 100, 0, 0, 0});
+    ASSERT_EQ(heard.changes.size(), 1u);
+    EXPECT_FALSE(heard.changes[0] & OverlayState::ZoomChanged);
+    EXPECT_EQ(state.value(V::Zoom), 250); // the view stays
+    EXPECT_EQ(state.placement(), Overlay::Placement{});
+    EXPECT_EQ(state.value(V::Transparency), 50);
+}
+
+TEST(OverlayState, TheLensMagnifiesOneTwoOrFourTimes)
+{
+    const struct {
+        int from, notches, want;
+    } cases[] = {{1, 1, 2},  {2, 1, 4},  {4, 1, 4},  {1, 5, 4}, {4, -1, 2},
+                 {2, -1, 1}, {1, -1, 1}, {4, -3, 1}, {2, 0, 2}};
+    for (const auto &c : cases) {
+        OverlayState state;
+        state.setLensMagnification(c.from);
+        Heard heard(state);
+        state.stepLensMagnification(c.notches);
+        EXPECT_EQ(state.lensMagnification(), c.want) << c.from << " " << c.notches;
+        EXPECT_EQ(heard.changes.size(), c.want == c.from ? 0u : 1u);
+        if (!heard.changes.empty()) {
+            EXPECT_TRUE(heard.changes[0] & OverlayState::kViewChanges);
+        }
+    }
+    OverlayState state;
+    state.setLensMagnification(3);
+    EXPECT_EQ(state.lensMagnification(), 2);
+    state.setLensMagnification(0);
+    EXPECT_EQ(state.lensMagnification(), 1);
 }
 
 TEST(OverlayState, FitAndResetAreOneChangeEach)

@@ -216,9 +216,10 @@ protected:
                 expectRendered(renderCount, bar->value() != value,
                                "key " + QString::number(key, 16) + " on " + bar->objectName());
             }
+            // The pictures with a view's room each way: picture 1 starts at 0.
             for (QScrollBar *bar : {MainForm->ScrollBar1, MainForm->ScrollBar2}) {
-                EXPECT_LE(bar->minimum(), -10000);
-                EXPECT_GE(bar->maximum(), 10000);
+                EXPECT_LE(bar->minimum(), -bar->pageStep());
+                EXPECT_GE(bar->maximum(), 0);
                 EXPECT_TRUE(bar->value() >= bar->minimum() && bar->value() <= bar->maximum());
             }
 
@@ -236,13 +237,16 @@ protected:
         MainForm->Panel1->EinAusblendenCheck->setChecked(false);
         MainForm->EinAusblendenCheckClick(MainForm->Panel1->EinAusblendenCheck);
 
-        // Every scroll bar end, in each corner of the range.
-        for (int x : {-10000, 10000})
-            for (int y : {-10000, 10000}) {
+        // Every scroll bar end, in each corner of the range, and beyond.
+        for (int x : {-100000, 100000})
+            for (int y : {-100000, 100000}) {
                 const int renderCount = MainForm->renderCount();
+                const QPoint before(MainForm->ScrollBar1->value(), MainForm->ScrollBar2->value());
                 MainForm->ScrollBar1->setValue(x);
                 MainForm->ScrollBar2->setValue(y);
-                expectRendered(renderCount, true, "scroll bars at their ends");
+                const QPoint after(MainForm->ScrollBar1->value(), MainForm->ScrollBar2->value());
+                EXPECT_EQ(after, MainForm->state->scroll());
+                expectRendered(renderCount, after != before, "scroll bars at their ends");
             }
     }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -57,18 +58,22 @@ TEST(WheelZoom, ThePointUnderThePointerStays)
     EXPECT_EQ(ViewMath::anchoredScroll(40, 10, 0, 100), 40); // nothing drawn: no anchor
 }
 
-TEST(ScrollRange, GrowsToWhereThePicturesReach)
+TEST(ScrollRange, IsThePicturesWithAViewOnEachSide)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double low, high;
         int view;
         ViewMath::Range want;
     } cases[] = {
-        {0, 500, 640, {-10000, 10000}},        // small pictures: the fixed range
-        {0, 12000, 640, {-10000, 11360}},      // the rightmost pixel at the right edge
-        {0, 12000.2, 640, {-10000, 11361}},    // a partly covered pixel counts
-        {-15000.5, 300, 640, {-15001, 10000}}, // picture 2 far to the left
-        {0, 3e12, 640, {-10000, INT32_MAX - 1}},
+        {0, 500, 640, {-640, 500}},          // a small picture: just out of sight each way
+        {0, 12000, 640, {-640, 12000}},      //
+        {0, 12000.2, 640, {-640, 12001}},    // a partly covered pixel counts
+        {-15000.5, 300, 640, {-15641, 300}}, // picture 2 far to the left
+        {0, 3e12, 640, {-640, INT32_MAX - 1}},
+        {-3e12, 0, 640, {INT32_MIN + 1, 0}},
+        {nan, nan, 640, {-640, 1}}, // no extent: one pixel at 0
+        {10, 20, 0, {10, 20}},      // no view
     };
     for (const auto &c : cases)
         EXPECT_EQ(ViewMath::scrollRange(c.low, c.high, c.view), c.want) << c.low << " " << c.high;
@@ -160,8 +165,7 @@ TEST(TurnAbout, ThePointUnderThePivotStaysWhereItWas)
 TEST(UndoHistory, StepsAreWhatChangedBetweenCheckpoints)
 {
     using State = ParameterHistory::State;
-    const State a{100, 100, 50, 100, 0, 0, 0}, b{125, 100, 50, 100, 0, 0, 0},
-        c{125, 100, 50, 100, 7, 3, 0};
+    const State a{100, 50, 100, 0, 0, 0}, b{125, 50, 100, 0, 0, 0}, c{125, 50, 100, 7, 3, 0};
     ParameterHistory h;
     h.reset(a);
     EXPECT_FALSE(h.undo(a)); // nothing done yet
@@ -178,7 +182,7 @@ TEST(UndoHistory, StepsAreWhatChangedBetweenCheckpoints)
     EXPECT_FALSE(h.redo(c));
     // A new change after an undo drops what could be redone.
     EXPECT_EQ(h.undo(c), b);
-    const State d{125, 100, 20, 100, 0, 0, 0};
+    const State d{125, 20, 100, 0, 0, 0};
     EXPECT_FALSE(h.redo(d));
     EXPECT_EQ(h.undo(d), b);
 }
@@ -188,15 +192,15 @@ TEST(UndoHistory, KeepsTheNewestStepsWhenFull)
     ParameterHistory h;
     h.reset({});
     for (std::size_t i = 1; i <= ParameterHistory::kMaxSteps + 10; ++i)
-        h.checkpoint({Extended(i), 0, 0, 0, 0, 0, 0});
+        h.checkpoint({Extended(i), 0, 0, 0, 0, 0});
     std::size_t undone = 0;
-    ParameterHistory::State at{Extended(ParameterHistory::kMaxSteps + 10), 0, 0, 0, 0, 0, 0};
+    ParameterHistory::State at{Extended(ParameterHistory::kMaxSteps + 10), 0, 0, 0, 0, 0};
     while (const auto s = h.undo(at)) {
         at = *s;
         ++undone;
     }
     EXPECT_EQ(undone, ParameterHistory::kMaxSteps);
-    EXPECT_EQ(at.zoom, 10); // the oldest ten are forgotten
+    EXPECT_EQ(at.zoom2, 10); // the oldest ten are forgotten
 }
 
 } // namespace

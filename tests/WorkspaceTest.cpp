@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "PaintBox.h"
 #include "RandFUnit.h"
+#include "ViewMath.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,9 +19,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -72,6 +77,14 @@ protected:
     }
 
     void hover(QPoint at) { QTest::mouseMove(view(), at); }
+
+    // Resizes the main window as the user or the window manager does, and waits for it.
+    static void resizeWindow(QSize size)
+    {
+        MainForm->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return MainForm->size() == size; }));
+        QCoreApplication::processEvents();
+    }
 
     // Saves the output as the save button does, answering its two dialogs as they show.
     QImage saveOutput(const QString &name)
@@ -280,18 +293,14 @@ TEST_F(Workspace, ShortcutsWorkWhereverTheFocusIs)
 TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
 {
     startWithPictures();
-    const auto state = [] { return MainForm->state->parameters(); };
-    const ParameterHistory::State start = state();
+    const auto state = [] { return MainForm->state->undoValues(); };
+    const auto zoom = [] { return MainForm->state->value(OverlayState::Value::Zoom); };
+    const OverlayState::UndoValues start = state();
 
     // A drag of many moves is one step.
     drag({100, 100}, {150, 120}, Qt::ShiftModifier, 10);
-    const ParameterHistory::State dragged = state();
-    // A burst of wheel notches is one step.
-    wheel({50, 50}, 120);
-    wheel({50, 50}, 120);
-    wheel({50, 50}, 120);
-    const ParameterHistory::State wheeled = state();
-    QTest::qWait(600); // the burst ends
+    const OverlayState::UndoValues dragged = state();
+    ASSERT_NE(dragged, start);
     // An edit typed until the field loses the focus is one step; undo in the field ends
     // the edit first, as leaving it would.
     typeInto(MainForm->Panel1->WinkelEd, "1");
@@ -300,11 +309,9 @@ TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
     ASSERT_TRUE(field->hasFocus());
     EXPECT_EQ(MainForm->Panel1->WinkelEd->text(), "15");
     key(Qt::Key_Z, Qt::ControlModifier, MainForm->Panel1->WinkelEd->lineEdit());
-    EXPECT_EQ(state(), wheeled);
+    EXPECT_EQ(state(), dragged);
     EXPECT_EQ(MainForm->Panel1->WinkelEd->text(), "0.00");
 
-    key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(state(), dragged);
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(state(), start);
     key(Qt::Key_Z, Qt::ControlModifier); // nothing more to undo
@@ -312,12 +319,10 @@ TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
 
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(state(), dragged);
-    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state(), wheeled);
     const int renders = MainForm->renderCount();
-    key(Qt::Key_Y, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 15);
-    EXPECT_EQ(MainForm->renderCount(), renders + 1); // seven controls, one render
+    EXPECT_EQ(MainForm->renderCount(), renders + 1); // six controls, one render
 
     // The reset is one step.
     view()->setFocus();
@@ -326,7 +331,121 @@ TEST_F(Workspace, UndoAndRedoStepOverGesturesEditsAndCommands)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(MainForm->Panel1->WinkelEd->value(), 15);
     EXPECT_EQ(MainForm->Panel1->XmoveEd->value(), dragged.xMove);
+    EXPECT_EQ(zoom(), 100);
 }
+
+// The global zoom is the view, not a step: after zooming with the wheel, Ctrl+1 and a typed
+// zoom, Ctrl+Z undoes the move of picture 2 at once and leaves the zoom as it is.
+TEST_F(Workspace, ZoomingIsNoUndoStep)
+{
+    startWithPictures();
+    drag({100, 100}, {150, 120}, Qt::ShiftModifier);
+    ASSERT_EQ(xMove(), 50);
+    wheel({50, 50}, 120);
+    QTest::qWait(600); // notches far apart
+    wheel({50, 50}, 120);
+    key(Qt::Key_1, Qt::ControlModifier);
+    typeInto(MainForm->Panel1->zoomed, "250");
+    view()->setFocus();
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 250);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(xMove(), 0);
+    EXPECT_EQ(yMove(), 0);
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 250);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(xMove(), 50);
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 250);
+    // The transparency is a step.
+    typeInto(MainForm->Panel1->TransEd, "70");
+    view()->setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->Panel1->TransEd->value(), 0);
+    EXPECT_EQ(xMove(), 50);
+}
+
+// Ctrl+1 keeps the point of picture 1 under the pointer, or in the view's middle when the
+// pointer is not over the view; Ctrl+0 shows the fit, and again nothing moves.
+TEST_F(Workspace, CtrlOneKeepsThePointUnderThePointer)
+{
+    startWithPictures(2000, 1000);
+    const auto pointAt = [](QPointF at) {
+        return Overlay::pointOfPicture1(MainForm->state->geometry(), MainForm->state->params(),
+                                        at.x(), at.y())
+            .value();
+    };
+    view()->setFocus();
+    key(Qt::Key_0, Qt::ControlModifier);
+    ASSERT_EQ(MainForm->Panel1->zoomed->value(), 27); // min(640 / 2000, 273 / 1000)
+    for (const QPoint at : {QPoint(300, 120), QPoint(17, 250), QPoint(630, 5)}) {
+        key(Qt::Key_0, Qt::ControlModifier);
+        hover(at);
+        const Overlay::Point before = pointAt(at);
+        key(Qt::Key_1, Qt::ControlModifier);
+        EXPECT_EQ(MainForm->Panel1->zoomed->value(), 100);
+        // The scroll position is whole: within half a pixel at 100 %.
+        const Overlay::Point after = pointAt(at);
+        EXPECT_NEAR(after.x, before.x, 0.5 + 1e-9) << at.x();
+        EXPECT_NEAR(after.y, before.y, 0.5 + 1e-9) << at.y();
+    }
+    // Ctrl+0 fits from the top-left corner; a second Ctrl+0 changes nothing.
+    key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->ScrollBar1->value(), 0);
+    const int renders = MainForm->renderCount();
+    key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->renderCount(), renders);
+
+    // The pointer gone from the view: its middle stays.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view(), &leave);
+    const QPointF middle(view()->width() / 2.0, view()->height() / 2.0);
+    const Overlay::Point before = pointAt(middle);
+    key(Qt::Key_1, Qt::ControlModifier);
+    const Overlay::Point after = pointAt(middle);
+    EXPECT_NEAR(after.x, before.x, 0.5 + 1e-9);
+    EXPECT_NEAR(after.y, before.y, 0.5 + 1e-9);
+}
+
+// The readout names the pixels under the pointer after every change of the view, also by
+// keys while the pointer rests.
+TEST_F(Workspace, TheReadoutFollowsKeyboardChangesOfTheView)
+{
+    startWithPictures(2000, 1000, 1500, 800);
+    MainForm->Panel1->XmoveEd->setValue(40);
+    view()->setFocus();
+    key(Qt::Key_0, Qt::ControlModifier);
+    const QPoint at(200, 100);
+    hover(at);
+    const auto fresh = [&] {
+        // What a move of the pointer onto the same spot shows.
+        const QString shown = readout();
+        hover(at + QPoint(1, 0));
+        hover(at);
+        return std::pair(shown, readout());
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        bool moves; // whether the pixels under the pointer change
+    } changes[] = {
+        // 100 % keeps the point under the pointer: the pixel of picture 1 may stay.
+        {"Ctrl+1", [&] { key(Qt::Key_1, Qt::ControlModifier); }, false},
+        {"Ctrl+R", [&] { key(Qt::Key_R, Qt::ControlModifier); }, true},
+        {"arrow", [&] { key(Qt::Key_Right, Qt::ShiftModifier); }, true},
+        {"Ctrl+Z", [&] { key(Qt::Key_Z, Qt::ControlModifier); }, true},
+        {"Ctrl+0", [&] { key(Qt::Key_0, Qt::ControlModifier); }, true},
+        {"scroll bar",
+         [] { MainForm->ScrollBar1->triggerAction(QAbstractSlider::SliderPageStepAdd); }, true},
+    };
+    for (const auto &c : changes) {
+        const QString before = readout();
+        c.change();
+        const auto [shown, expected] = fresh();
+        EXPECT_EQ(shown, expected) << c.name;
+        if (c.moves) {
+            EXPECT_NE(shown, before) << c.name;
+        }
+    }
+} // namespace
 
 TEST_F(Workspace, TheSplitDividerIsDraggedAndKeepsItsFractionOnResize)
 {
@@ -397,21 +516,103 @@ TEST_F(Workspace, DroppedFilesLoadByWhereAndHowMany)
 TEST_F(Workspace, ScrollBarsReachTheFarEdgesAndStartAtZeroForANewPicture1)
 {
     startWithPictures(20000, 300);
-    const int viewW = view()->width();
-    EXPECT_EQ(MainForm->ScrollBar1->maximum(), 20000 - viewW);
-    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -10000);
-    EXPECT_EQ(MainForm->ScrollBar2->maximum(), 10000);
+    const int viewW = view()->width(), viewH = view()->height();
+    // The pictures with a view's room each way.
+    EXPECT_EQ(MainForm->ScrollBar1->maximum(), 20000);
+    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -viewW);
+    EXPECT_EQ(MainForm->ScrollBar2->maximum(), 300);
+    EXPECT_EQ(MainForm->ScrollBar2->minimum(), -viewH);
     MainForm->ScrollBar1->setValue(20000 - viewW);
     EXPECT_TRUE(isBlue(viewPixel(viewW - 1, 150))); // picture 1's last column
     MainForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(MainForm->ScrollBar1->value(), 20000 - viewW - 10);
     // Picture 2 moved far left widens the other end.
     MainForm->Panel1->XmoveEd->setValue(-30000);
-    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -30000);
+    EXPECT_EQ(MainForm->ScrollBar1->minimum(), -30000 - viewW);
     MainForm->ScrollBar2->setValue(-500);
     MainForm->LadeBild(dir.filePath("bild2.jpg"));
     EXPECT_EQ(MainForm->ScrollBar1->value(), 0);
     EXPECT_EQ(MainForm->ScrollBar2->value(), 0);
+}
+
+// A first start keeps the window's size; while the user has not zoomed since picture 1 was
+// loaded, the fit follows the window's size.
+TEST_F(Workspace, TheFitFollowsResizingUntilTheUserZooms)
+{
+    writeStartPicture("bild1.jpg", 400, 200, Qt::blue);
+    writeStartPicture("bild2.jpg", 100, 50, Qt::red);
+    start();
+    EXPECT_EQ(MainForm->size(), QSize(661, 487));
+    const auto fitted = [this] {
+        return ViewMath::fitZoom(view()->width(), view()->height(), 400, 200);
+    };
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 136);
+    // Made large, as by maximising: picture 1 fills the view, not its corner.
+    resizeWindow({1400, 900});
+    ASSERT_GT(view()->width(), 1000);
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), fitted());
+    const int drawnH = 200 * fitted() / 100;
+    EXPECT_TRUE(isBlue(viewPixel(10, drawnH - 2)));
+
+    // Zoomed by the wheel: the window's size leaves the zoom alone.
+    wheel({100, 100}, 120);
+    const Extended zoomed = MainForm->Panel1->zoomed->value();
+    resizeWindow({800, 600});
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), zoomed);
+    // Ctrl+0 fits, and the fit follows again; so it does after a new picture 1.
+    view()->setFocus();
+    key(Qt::Key_0, Qt::ControlModifier);
+    resizeWindow({1000, 700});
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), fitted());
+    typeInto(MainForm->Panel1->zoomed, "90");
+    view()->setFocus();
+    resizeWindow({900, 650});
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), 90);
+    MainForm->LadeBild(dir.filePath("bild1.jpg"));
+    resizeWindow({1100, 800});
+    EXPECT_EQ(MainForm->Panel1->zoomed->value(), fitted());
+}
+
+// The thumbs show where the view is over the pictures: a thumb as long as the view is to
+// the range, and a short drag of it moves the view a short way.
+TEST_F(Workspace, AThumbDragMovesTheViewAsFarAsTheThumbShows)
+{
+    startWithPictures(); // 400 x 200 at 100 %
+    QScrollBar *bar = MainForm->ScrollBar1;
+    const int viewW = view()->width();
+    const auto part = [bar](QStyle::SubControl control) {
+        QStyleOptionSlider o;
+        o.initFrom(bar);
+        o.orientation = bar->orientation();
+        o.minimum = bar->minimum();
+        o.maximum = bar->maximum();
+        o.sliderPosition = bar->sliderPosition();
+        o.sliderValue = bar->value();
+        o.singleStep = bar->singleStep();
+        o.pageStep = bar->pageStep();
+        o.subControls = QStyle::SC_All;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, control, bar);
+    };
+    const QRect thumb = part(QStyle::SC_ScrollBarSlider);
+    const QRect groove = part(QStyle::SC_ScrollBarGroove);
+    const double range = 400 + viewW;
+    EXPECT_NEAR(double(thumb.width()) / groove.width(), viewW / (range + viewW), 0.02);
+    // At 0 the view starts at picture 1: the thumb a view's share from the groove's start.
+    const int free = groove.width() - thumb.width();
+    EXPECT_NEAR(thumb.left() - groove.left(), free * viewW / range, 2);
+
+    const QPoint grab = thumb.center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(bar, grab + QPoint(60, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grab + QPoint(60, 0));
+    EXPECT_NEAR(bar->value(), 60 * range / free, 4);
+    EXPECT_EQ(MainForm->state->scroll().x(), bar->value());
+    // Picture 1 still in view.
+    int blue = 0;
+    const QImage shown = view()->canvas();
+    for (int x = 0; x < shown.width(); ++x)
+        blue += isBlue(shown.pixel(x, 150));
+    EXPECT_GT(blue, 100);
 }
 
 TEST_F(Workspace, BlinkingOffShowsPicture2AndTheOutputAlwaysHoldsIt)
@@ -472,10 +673,10 @@ TEST_F(Workspace, TheOutputIsComposedInTheCurrentMode)
 TEST_F(Workspace, TheControlPointDialogIsOneUndoStep)
 {
     startWithPictures();
-    const ParameterHistory::State start = MainForm->state->parameters();
+    const ParameterHistory::State start = MainForm->state->undoValues();
     // A change just before, not yet ended by a checkpoint: the opening ends it.
     MainForm->Panel1->TransEd->setValue(30);
-    const ParameterHistory::State before = MainForm->state->parameters();
+    const ParameterHistory::State before = MainForm->state->undoValues();
     MainForm->Panel1->PasspunkteBtn->click();
     auto *dialog = MainForm->findChild<QDialog *>("ControlPointDialog");
     ASSERT_NE(dialog, nullptr);
@@ -494,9 +695,9 @@ TEST_F(Workspace, TheControlPointDialogIsOneUndoStep)
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->state->parameters(), before);
+    EXPECT_EQ(MainForm->state->undoValues(), before);
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->state->parameters(), start);
+    EXPECT_EQ(MainForm->state->undoValues(), start);
 }
 
 TEST_F(Workspace, TheContextMenuOffersModesViewCommandsOutputsAndUndoWithTheirKeys)

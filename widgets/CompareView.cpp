@@ -7,12 +7,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -36,8 +39,6 @@ const ModeEntry kModes[] = {
 
 // Grabbing the divider of the split view: this close to it, in pixels.
 constexpr int kDividerReach = 6;
-// Wheel notches this close together make one undo step.
-constexpr int kWheelBurstMs = 500;
 // Turning starts once the pointer is this far from the pivot: nearer, its direction jumps.
 constexpr double kTurnStartDistance = 8;
 
@@ -81,13 +82,6 @@ CompareView::CompareView(OverlayState &state, UndoHistory &history, QWidget *par
 
     createCommands();
 
-    m_wheelBurst = new QTimer(this);
-    m_wheelBurst->setObjectName(QStringLiteral("wheelBurst"));
-    m_wheelBurst->setSingleShot(true);
-    m_wheelBurst->setInterval(kWheelBurstMs);
-    connect(m_wheelBurst, &QTimer::timeout, this,
-            [this] { guarded([this] { m_history.checkpoint(); }); });
-
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -116,12 +110,14 @@ void CompareView::createCommands()
         connect(a, &QAction::triggered, this, [run] { guarded(run); });
         return a;
     };
-    fitAction =
-        command("fitAction", QStringLiteral("Einpassen"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
-                [this] { m_history.step([this] { m_state.fit(); }); });
-    actualSizeAction = command(
-        "actualSizeAction", QStringLiteral("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
-        [this] { m_history.step([this] { m_state.setValue(OverlayState::Value::Zoom, 100); }); });
+    // Fitting shows the whole of picture 1, so it keeps no point under the pointer: the
+    // fitted placement is what the user asks for. A fit already shown stays as it is.
+    fitAction = command("fitAction", QStringLiteral("Einpassen"),
+                        {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_state.fit(); });
+    // 100 % looks closer at what the user points at: that point stays where it is.
+    actualSizeAction = command("actualSizeAction", QStringLiteral("Zoom 100 %"),
+                               {QKeySequence(Qt::CTRL | Qt::Key_1)},
+                               [this] { m_state.zoomTo(zoomAnchor(), 100); });
     resetAction = command("resetAction", QStringLiteral("Bild 2 zurücksetzen"),
                           {QKeySequence(Qt::CTRL | Qt::Key_R)},
                           [this] { m_history.step([this] { m_state.resetPicture2(); }); });
@@ -151,6 +147,15 @@ void CompareView::stateChanged(OverlayState::Changes what)
     // An error of the drawing ends this drawing only, not the change that asked for it.
     if (what & OverlayState::kViewChanges)
         guarded([this] { render(); });
+    // The pixels under the pointer change with the view also when the pointer stays.
+    guarded([this] { showPointer(m_pointer.value_or(QPointF(-1, -1))); });
+}
+
+QPointF CompareView::zoomAnchor() const
+{
+    if (m_pointer && rect().contains(m_pointer->toPoint()))
+        return *m_pointer;
+    return {width() / 2.0, height() / 2.0};
 }
 
 void CompareView::render()
@@ -178,7 +183,14 @@ Status CompareView::compose()
     view.lensX = m_lensAt.x();
     view.lensY = m_lensAt.y();
     const bool hide = m_state.picture2Hidden() || m_spaceHeld;
-    prepareLevels(g, hide);
+    std::optional<Overlay::Geometry> lens;
+    if (view.mode == Overlay::CompareMode::Lens && m_lensInside &&
+        m_state.lensMagnification() > 1) {
+        lens = Overlay::compute(
+            Overlay::lensParams(p, m_lensAt.x(), m_lensAt.y(), m_state.lensMagnification()));
+        view.lens = &*lens;
+    }
+    prepareLevels(lens ? *lens : g, hide);
     // A new view stops the measurement under way before the drawing, not after it.
     emit drawn(p, g);
     if (Status composed = Overlay::render(*m_composite, g, *m_picture1, *m_picture2, hide, view);
@@ -276,6 +288,7 @@ void CompareView::mouseMoveEvent(QMouseEvent *event)
 {
     guarded([&] {
         const QPointF at = event->position();
+        m_pointer = at;
         // The readout after the change this move makes.
         const auto readout = qScopeGuard([&] { showPointer(at); });
         const bool lensMode = m_state.mode() == Overlay::CompareMode::Lens;
@@ -339,10 +352,13 @@ void CompareView::wheelEvent(QWheelEvent *event)
     if (notches == 0)
         return;
     guarded([&] {
-        if (!m_wheelBurst->isActive())
-            m_history.checkpoint();
-        m_wheelBurst->start();
-        m_state.zoomAbout(event->position(), notches);
+        // The view's zoom is no undo step; in the lens mode the wheel with Ctrl magnifies
+        // the lens instead.
+        if (m_state.mode() == Overlay::CompareMode::Lens &&
+            (event->modifiers() & Qt::ControlModifier))
+            m_state.stepLensMagnification(notches);
+        else
+            m_state.zoomAbout(event->position(), notches);
     });
 }
 
@@ -428,6 +444,7 @@ void CompareView::contextMenuEvent(QContextMenuEvent *event)
 void CompareView::leaveEvent(QEvent *)
 {
     guarded([this] {
+        m_pointer.reset();
         showPointer({-1, -1});
         if (m_lensInside) {
             m_lensInside = false;
@@ -445,6 +462,40 @@ void CompareView::focusOutEvent(QFocusEvent *event)
         m_spaceHeld = false;
         guarded([this] { render(); });
     }
+}
+
+bool CompareView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_state.mode() == Overlay::CompareMode::Lens &&
+        m_lensInside) {
+        guarded([this] { showToolTipBesideLens(); });
+        return true;
+    }
+    return PaintBox::event(event);
+}
+
+void CompareView::showToolTipBesideLens()
+{
+    // Shown first, then moved where it covers nothing of the lens: below it when the screen
+    // has room there, above it otherwise, as far left as the lens begins.
+    const int reach = Overlay::kLensRadius + 1;
+    const QRect lens(mapToGlobal(m_lensAt - QPoint(reach, reach)), QSize(2 * reach, 2 * reach));
+    QToolTip::showText(lens.bottomLeft(), toolTip(), this);
+    QWidget *tip = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    if (!tip)
+        return;
+    constexpr int kGap = 4;
+    const QScreen *screen = this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(lens.topLeft(), QSize(1, 1));
+    QPoint at(
+        std::clamp(lens.left(), room.left(), std::max(room.left(), room.right() - tip->width())),
+        lens.bottom() + kGap);
+    if (at.y() + tip->height() > room.bottom() && lens.top() - kGap - tip->height() >= room.top())
+        at.setY(lens.top() - kGap - tip->height());
+    tip->move(at);
 }
 
 void CompareView::resizeEvent(QResizeEvent *event)

@@ -3,9 +3,10 @@
 // view, with Shift it moves picture 2, with Ctrl it turns picture 2 about the point where
 // it began; the wheel zooms about the pointer; the arrow keys move picture 2; a held space
 // hides it; keys 1 to 5 choose the compare mode; in the split mode the divider can be
-// dragged, in the lens mode the lens follows the pointer. Every change of the state is
-// drawn at once and completely. The readout has two lines, each with its own writer: the
-// pixels under the pointer (the view's) and the misalignment (set from outside).
+// dragged, in the lens mode the lens follows the pointer and the wheel with Ctrl chooses
+// its magnification. Every change of the state is drawn at once and completely. The
+// readout has two lines, each with its own writer: the pixels under the pointer (the
+// view's, anew with every change of the state) and the misalignment (set from outside).
 #pragma once
 
 #include "OverlayState.h"
@@ -14,6 +15,8 @@
 #include "Result.h"
 
 #include <QList>
+
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -33,7 +36,7 @@ public:
     // The view's commands, with their shortcuts, which work anywhere in the window; also
     // in the context menu.
     QAction *fitAction;        // Ctrl+0
-    QAction *actualSizeAction; // Ctrl+1
+    QAction *actualSizeAction; // Ctrl+1, about the pointer
     QAction *resetAction;      // Ctrl+R, "Bild 2 zurücksetzen"
     QAction *undoAction;       // Ctrl+Z
     QAction *redoAction;       // Ctrl+Shift+Z, Ctrl+Y
@@ -68,6 +71,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void stateChanged(OverlayState::Changes what);
@@ -77,6 +81,11 @@ private:
     void createCommands();
     void showPointer(QPointF at);
     int dividerX() const;
+    // Where a zoom by key keeps its point: under the pointer, or the view's middle when the
+    // pointer is elsewhere.
+    QPointF zoomAnchor() const;
+    // The tooltip beside the lens, not over it.
+    void showToolTipBesideLens();
 
     OverlayState &m_state;
     UndoHistory &m_history;
@@ -94,11 +103,12 @@ private:
         bool turning = false; // the pointer has left the pivot far enough to give a direction
         double startDirection = 0;
     } m_drag;
-    class QTimer *m_wheelBurst;
     int m_wheelRemainder = 0;
     bool m_arrowBurst = false;
     bool m_spaceHeld = false;
     bool m_lensInside = false;
     QPoint m_lensAt;
+    // Where the pointer was last seen over the view.
+    std::optional<QPointF> m_pointer;
     QString m_pointerText, m_measureText, m_measureDetails;
 };

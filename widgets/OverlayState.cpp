@@ -79,6 +79,8 @@ void OverlayState::store(Value v, Extended value)
     if (f == value || (std::isnan(f) && std::isnan(value)))
         return;
     f = value;
+    if (v == Value::Zoom && !m_fitting)
+        m_followsFit = false;
     note(changeOf(v));
 }
 
@@ -91,6 +93,8 @@ void OverlayState::setTypedValue(Value v, Extended value)
 {
     // Every change of a field's text is drawn, also one that reads as the same value.
     field(v) = value;
+    if (v == Value::Zoom)
+        m_followsFit = false;
     note(changeOf(v));
 }
 
@@ -114,6 +118,23 @@ void OverlayState::setPlacement(const Overlay::Placement &p)
     setValue(Value::Angle, p.angle);
     setValue(Value::XMove, p.xMove);
     setValue(Value::YMove, p.yMove);
+}
+
+OverlayState::UndoValues OverlayState::undoValues() const
+{
+    const Parameters &p = m_parameters;
+    return {p.zoom2, p.transparency, p.compression, p.xMove, p.yMove, p.angle};
+}
+
+void OverlayState::setUndoValues(const UndoValues &v)
+{
+    const Batch batch(*this);
+    store(Value::Zoom2, v.zoom2);
+    store(Value::Transparency, v.transparency);
+    store(Value::Compression, v.compression);
+    store(Value::XMove, v.xMove);
+    store(Value::YMove, v.yMove);
+    store(Value::Angle, v.angle);
 }
 
 void OverlayState::setScroll(QPoint scroll)
@@ -144,6 +165,23 @@ void OverlayState::setSplitFraction(double fraction)
     note(ModeChanged);
 }
 
+void OverlayState::setLensMagnification(int magnification)
+{
+    const int held = magnification >= 4 ? 4 : magnification >= 2 ? 2 : 1;
+    if (held == m_lensMagnification)
+        return;
+    m_lensMagnification = held;
+    note(ModeChanged);
+}
+
+void OverlayState::stepLensMagnification(int notches)
+{
+    int m = m_lensMagnification;
+    for (int i = 0; i < std::abs(notches); ++i)
+        m = notches > 0 ? std::min(m * 2, 4) : std::max(m / 2, 1);
+    setLensMagnification(m);
+}
+
 void OverlayState::setBlinking(bool on)
 {
     m_blinking = on;
@@ -169,8 +207,12 @@ void OverlayState::setViewSize(QSize size)
 {
     if (size == m_view)
         return;
+    const Batch batch(*this);
     m_view = size;
     note(ViewSizeChanged);
+    // Made larger, maximised or smaller: a view that shows the fit goes on showing it.
+    if (m_followsFit)
+        fit();
 }
 
 const Overlay::Geometry &OverlayState::geometry() const
@@ -272,13 +314,25 @@ void OverlayState::zoomAbout(QPointF at, int notches)
         ViewMath::wheelZoom(before, notches, std::int32_t(r.minValue), std::int32_t(r.maxValue));
     if (after == before)
         return;
+    zoomKeeping(at, after);
+}
+
+void OverlayState::zoomTo(QPointF at, Extended zoom)
+{
+    // The zoom field holds whole percents: the held value is a whole number.
+    const Extended held = rules(Value::Zoom).held(zoom);
+    if (held == m_parameters.zoom)
+        return;
+    zoomKeeping(at, std::int32_t(held));
+}
+
+void OverlayState::zoomKeeping(QPointF at, std::int32_t after)
+{
     const Overlay::Geometry &old = geometry();
     const std::int64_t oldW = old.W1, oldH = old.H1;
-    Overlay::Params next = m_params;
-    next.Z = after;
     // Only the drawn size of picture 1 is needed: no second geometry.
-    const std::int64_t newW = Overlay::Round(Extended(after) * next.pw1 / 100);
-    const std::int64_t newH = Overlay::Round(Extended(after) * next.ph1 / 100);
+    const std::int64_t newW = Overlay::Round(Extended(after) * m_params.pw1 / 100);
+    const std::int64_t newH = Overlay::Round(Extended(after) * m_params.ph1 / 100);
     const Batch batch(*this);
     setValue(Value::Zoom, after);
     // The position is kept within the range at the end of the batch, once the range
@@ -293,9 +347,12 @@ void OverlayState::zoomAbout(QPointF at, int notches)
 void OverlayState::fit()
 {
     const Batch batch(*this);
+    m_fitting = true;
     setValue(Value::Zoom, ViewMath::fitZoom(m_view.width(), m_view.height(), m_picture1.width(),
                                             m_picture1.height()));
+    m_fitting = false;
     setScroll({0, 0});
+    m_followsFit = true;
 }
 
 void OverlayState::moveBy(int dx, int dy)

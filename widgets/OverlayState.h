@@ -28,12 +28,19 @@ public:
     enum class Value { Zoom, Zoom2, Transparency, Compression, XMove, YMove, Angle, BlinkInterval };
     static constexpr int kValueCount = 8;
 
-    // The seven parameters that undo and redo cover.
+    // The seven parameters of the view.
     struct Parameters {
         Extended zoom = 100, zoom2 = 100, transparency = 50, compression = 100, xMove = 0,
                  yMove = 0, angle = 0;
         Overlay::Placement placement() const { return {zoom2, compression, angle, xMove, yMove}; }
         bool operator==(const Parameters &) const = default;
+    };
+
+    // What undo and redo cover: picture 2's placement and its transparency. The global
+    // zoom and the scroll position are how the pictures are looked at, not steps.
+    struct UndoValues {
+        Extended zoom2 = 100, transparency = 50, compression = 100, xMove = 0, yMove = 0, angle = 0;
+        bool operator==(const UndoValues &) const = default;
     };
 
     enum Change : unsigned {
@@ -47,7 +54,7 @@ public:
         AngleChanged = 1u << 6,
         BlinkIntervalChanged = 1u << 7,
         ScrollChanged = 1u << 8,    // the position or the range
-        ModeChanged = 1u << 9,      // the compare mode or the split's divider
+        ModeChanged = 1u << 9,      // the compare mode, the split's divider or the lens
         BlinkingChanged = 1u << 10, // blinking switched on or off
         HiddenChanged = 1u << 11,   // the blink's phase
         PicturesChanged = 1u << 12, // a picture replaced
@@ -82,9 +89,12 @@ public:
     void setParameters(const Parameters &parameters);
     Overlay::Placement placement() const { return m_parameters.placement(); }
     void setPlacement(const Overlay::Placement &placement);
+    UndoValues undoValues() const;
+    // As undo and redo write them: as they stand, in one change.
+    void setUndoValues(const UndoValues &values);
 
     // The scroll position: picture 1 is drawn from minus it on. It stays within the range,
-    // which reaches as far as the drawn pictures do (ViewMath::scrollRange).
+    // which reaches one view beyond the drawn pictures each way (ViewMath::scrollRange).
     QPoint scroll() const { return m_scroll; }
     void setScroll(QPoint scroll);
     ViewMath::Range scrollRange(Qt::Orientation orientation) const;
@@ -94,6 +104,11 @@ public:
     // Where the split view's divider stands, as a fraction of the view's width.
     double splitFraction() const { return m_splitFraction; }
     void setSplitFraction(double fraction);
+    // How much the lens magnifies: 1, 2 or 4. `notches` of the wheel up double it, down
+    // halve it, within those.
+    int lensMagnification() const { return m_lensMagnification; }
+    void setLensMagnification(int magnification);
+    void stepLensMagnification(int notches);
 
     bool blinking() const { return m_blinking; }
     void setBlinking(bool on);
@@ -120,8 +135,14 @@ public:
     // The wheel: the global zoom `notches` steps up or down (ViewMath::wheelZoom), the
     // point of picture 1 under `at` (view pixels) kept in place.
     void zoomAbout(QPointF at, int notches);
-    // Picture 1 fitted into the view, from its top-left corner.
+    // The global zoom set to `zoom` (limited and rounded as the field holds it), the point
+    // of picture 1 under `at` (view pixels) kept in place.
+    void zoomTo(QPointF at, Extended zoom);
+    // Picture 1 fitted into the view, from its top-left corner. From then on the view
+    // follows the fit: a new view size fits it again, until the global zoom is changed
+    // otherwise (the wheel, Ctrl+1, a typed zoom, a zoom set by the program).
     void fit();
+    bool followsFit() const { return m_followsFit; }
     // Picture 2 moved by whole pixels of picture 1.
     void moveBy(int dx, int dy);
     // The view panned by a drag of `delta` screen pixels from where it began.
@@ -155,6 +176,8 @@ private:
     void endBatch();
     // Brings the parameters, the scroll range and the position up to date after a change.
     void settle(Changes &what);
+    // The zoom changed to `after`, the point under `at` kept.
+    void zoomKeeping(QPointF at, std::int32_t after);
 
     Parameters m_parameters;
     Extended m_blinkInterval = 100;
@@ -162,6 +185,9 @@ private:
     ViewMath::Range m_rangeX{-10000, 10000}, m_rangeY{-10000, 10000};
     Overlay::CompareMode m_mode = Overlay::CompareMode::Blend;
     double m_splitFraction = 0.5;
+    int m_lensMagnification = 1;
+    bool m_followsFit = false;
+    bool m_fitting = false;
     bool m_blinking = false;
     bool m_picture2Hidden = false;
     QSize m_picture1, m_picture2, m_view;

@@ -1,5 +1,5 @@
-// The undo and redo history of the main window's seven parameter controls: global zoom,
-// zoom of picture 2, transparency, compression, the two shifts and the angle. A step is
+// The undo and redo history of picture 2's placement and the transparency: zoom of picture
+// 2, transparency, compression, the two shifts and the angle. A step is
 // whatever changed between two checkpoints; the window sets checkpoints where a gesture,
 // a typed edit or a command begins and ends.
 #pragma once
@@ -12,7 +12,7 @@
 
 class ParameterHistory {
 public:
-    using State = OverlayState::Parameters;
+    using State = OverlayState::UndoValues;
 
     // The oldest steps are forgotten beyond this many.
     static constexpr std::size_t kMaxSteps = 500;

@@ -21,25 +21,25 @@ void finishFocusedEdit(QWidget *window)
 
 void UndoHistory::reset()
 {
-    m_history.reset(m_state.parameters());
+    m_history.reset(m_state.undoValues());
 }
 
 void UndoHistory::checkpoint()
 {
     finishFocusedEdit(m_window);
-    m_history.checkpoint(m_state.parameters());
+    m_history.checkpoint(m_state.undoValues());
 }
 
 void UndoHistory::undo()
 {
     finishFocusedEdit(m_window);
-    if (const auto state = m_history.undo(m_state.parameters()))
-        m_state.setParameters(*state);
+    if (const auto state = m_history.undo(m_state.undoValues()))
+        m_state.setUndoValues(*state);
 }
 
 void UndoHistory::redo()
 {
     finishFocusedEdit(m_window);
-    if (const auto state = m_history.redo(m_state.parameters()))
-        m_state.setParameters(*state);
+    if (const auto state = m_history.redo(m_state.undoValues()))
+        m_state.setUndoValues(*state);
 }

@@ -1,5 +1,6 @@
-// Undo and redo of the window's seven parameters, over its state: a step is whatever
-// changed between two checkpoints, set where a gesture, a typed edit or a command begins
+// Undo and redo of picture 2's placement and the transparency, over the window's state (the
+// global zoom and the scroll position are the view, not steps): a step is whatever changed
+// between two checkpoints, set where a gesture, a typed edit or a command begins
 // and ends. A number field with the focus finishes its edit before a checkpoint, as if it
 // lost the focus.
 #pragma once
@@ -13,7 +14,7 @@ class UndoHistory {
 public:
     UndoHistory(OverlayState &state, QWidget *window) : m_state(state), m_window(window) {}
 
-    // Forgets every step: the parameters now are where undoing ends.
+    // Forgets every step: the values now are where undoing ends.
     void reset();
     void checkpoint();
     void undo();

@@ -47,17 +47,17 @@ std::int64_t anchoredScroll(std::int64_t scroll, double pointer, std::int64_t dr
     return Numeric::roundEven(Extended(at * double(drawnNew) - pointer));
 }
 
-Range scrollRange(double extentLow, double extentHigh, std::int32_t viewSide, std::int32_t least)
+Range scrollRange(double extentLow, double extentHigh, std::int32_t viewSide)
 {
     const auto fit = [](double v) {
         return std::int32_t(std::clamp(v, double(INT32_MIN + 1), double(INT32_MAX - 1)));
     };
-    Range r{-least, least};
-    if (std::isfinite(extentLow))
-        r.minimum = std::min(r.minimum, fit(std::floor(extentLow)));
-    if (std::isfinite(extentHigh))
-        r.maximum = std::max(r.maximum, fit(std::ceil(extentHigh) - double(viewSide)));
-    return r;
+    const double low = std::isfinite(extentLow) ? std::floor(extentLow) : 0;
+    const double high = std::isfinite(extentHigh) ? std::ceil(extentHigh) : low + 1;
+    const double side = std::max(viewSide, 0);
+    // Picture at the view's right edge at the smallest position, at its left at the largest.
+    const std::int32_t minimum = fit(low - side);
+    return {minimum, std::max(minimum, fit(high))};
 }
 
 } // namespace ViewMath

@@ -28,15 +28,17 @@ std::int32_t wheelZoom(std::int32_t zoom, int notches, std::int32_t minZoom = 1,
 std::int64_t anchoredScroll(std::int64_t scroll, double pointer, std::int64_t drawnOld,
                             std::int64_t drawnNew);
 
-// The range of a scroll bar: at least -least to least, and wider where the drawn pictures
-// reach further, so that at the smallest position the leftmost drawn pixel (`extentLow`,
-// inclusive, at scroll position 0) sits at the view's edge and at the largest the
-// rightmost (`extentHigh`, exclusive) sits at the other edge.
+// The range of a scroll bar: the drawn pictures (from `extentLow`, inclusive, to
+// `extentHigh`, exclusive, at scroll position 0) with one view's side of room on either
+// side. At the smallest position the leftmost drawn pixel lies one view to the right of
+// the view's left edge, at the largest the rightmost one view to the left of its right
+// edge: the pictures can be pushed just out of sight, and no further, so that the thumb,
+// a view long, shows where the view is over them. Without an extent (not finite), the
+// pictures count as one pixel at 0.
 struct Range {
     std::int32_t minimum, maximum;
     bool operator==(const Range &) const = default;
 };
-Range scrollRange(double extentLow, double extentHigh, std::int32_t viewSide,
-                  std::int32_t least = 10000);
+Range scrollRange(double extentLow, double extentHigh, std::int32_t viewSide);
 
 } // namespace ViewMath
