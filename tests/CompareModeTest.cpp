@@ -269,8 +269,12 @@ TEST(SideBySidePanes, EachColumnHasItsSceneColumnAndItsTwinInTheOtherPane)
         int divider;
         double scene, other;
     } cases[] = {
-        {10.5, 100, 10.5, 110.5},  {110.5, 100, 10.5, 10.5}, {100, 100, 0, 0},
-        {99.5, 100, 99.5, 199.5}, {0, 0, 0, 0},             {30, 0, 30, 30},
+        {10.5, 100, 10.5, 110.5},
+        {110.5, 100, 10.5, 10.5},
+        {100, 100, 0, 0},
+        {99.5, 100, 99.5, 199.5},
+        {0, 0, 0, 0},
+        {30, 0, 30, 30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);

@@ -2,8 +2,10 @@
 // compare mode, and turns the user's gestures into intents on the state. A drag pans the
 // view, with Shift it moves picture 2, with Ctrl it turns picture 2 about the point where
 // it began; the wheel zooms about the pointer; the arrow keys move picture 2; a held space
-// hides it; keys 1 to 5 choose the compare mode; in the split mode the divider can be
-// dragged, in the lens mode the lens follows the pointer. Every change of the state is
+// hides it; keys 1 to 6 choose the compare mode; in the split and side-by-side modes the
+// divider can be dragged, in the lens mode the lens follows the pointer. Side by side,
+// every gesture works in either pane on the scene point under the pointer, and a ghost of
+// the pointer shows in the other pane. Every change of the state is
 // drawn at once and completely. The readout has two lines, each with its own writer: the
 // pixels under the pointer (the view's) and the misalignment (set from outside).
 #pragma once
@@ -14,6 +16,8 @@
 #include "Result.h"
 
 #include <QList>
+
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -27,7 +31,7 @@ public:
     // The pictures to draw and the composite to draw into, borrowed for the view's life.
     void setPictures(const Picture *picture1, const Picture *picture2, QImage *composite);
 
-    // One checkable action a compare mode, in the order of the mode box; keys 1 to 5 in
+    // One checkable action a compare mode, in the order of the mode box; keys 1 to 6 in
     // the view.
     QActionGroup *modeActions() const { return m_modeActions; }
     // The view's commands, with their shortcuts, which work anywhere in the window; also
@@ -68,6 +72,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void stateChanged(OverlayState::Changes what);
@@ -77,6 +82,13 @@ private:
     void createCommands();
     void showPointer(QPointF at);
     int dividerX() const;
+    bool hasDivider() const;
+    // The point of the scene under view point `at`: side by side, a point of the right pane
+    // stands for the same point of the left one.
+    QPointF scenePoint(QPointF at) const;
+    // Side by side, where the pointer's ghost shows in the other pane.
+    std::optional<QPoint> ghostAt() const;
+    void followPointer(QPointF at, bool inside);
 
     OverlayState &m_state;
     UndoHistory &m_history;
@@ -99,6 +111,8 @@ private:
     bool m_arrowBurst = false;
     bool m_spaceHeld = false;
     bool m_lensInside = false;
+    bool m_pointerInside = false;
+    QPointF m_pointerAt;
     QPoint m_lensAt;
     QString m_pointerText, m_measureText, m_measureDetails;
 };

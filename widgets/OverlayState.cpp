@@ -193,6 +193,7 @@ Overlay::Params OverlayState::outputParams(Extended left, Extended top, Extended
     p.O = top;
     p.R = right;
     p.U = bottom;
+    p.sideBySide = m_mode == Overlay::CompareMode::SideBySide;
     return p;
 }
 
@@ -293,8 +294,12 @@ void OverlayState::zoomAbout(QPointF at, int notches)
 void OverlayState::fit()
 {
     const Batch batch(*this);
-    setValue(Value::Zoom, ViewMath::fitZoom(m_view.width(), m_view.height(), m_picture1.width(),
-                                            m_picture1.height()));
+    // Side by side, picture 1 fits its pane.
+    const int width = m_mode == Overlay::CompareMode::SideBySide
+                          ? Overlay::dividerColumn(m_splitFraction, m_view.width())
+                          : m_view.width();
+    setValue(Value::Zoom,
+             ViewMath::fitZoom(width, m_view.height(), m_picture1.width(), m_picture1.height()));
     setScroll({0, 0});
 }
 
