@@ -560,6 +560,9 @@ Overlay::CompareView TMainForm::outputView() const
     if (view.mode == Overlay::CompareMode::Lens)
         view.mode = Overlay::CompareMode::Blend;
     view.splitFraction = state->splitFraction();
+    // Two panes of picture 1's frame side by side (Params::sideBySide), divided in the middle.
+    if (view.mode == Overlay::CompareMode::SideBySide)
+        view.splitFraction = 0.5;
     return view;
 }
 

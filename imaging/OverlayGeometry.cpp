@@ -52,6 +52,8 @@ Geometry compute(const Params &p)
         g.ox = Trunc(p.L);
         g.oy = Trunc(p.O);
         g.compositeW = Trunc(p.R) + g.W1 + Trunc(p.L);
+        if (p.sideBySide)
+            g.compositeW *= 2;
         g.compositeH = Trunc(p.O) + g.H1 + Trunc(p.U);
     } else {
         g.ox = -std::int64_t(p.scrollX);
@@ -83,7 +85,8 @@ Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Exte
     const auto room = [](std::int64_t max, Extended a, Extended b) {
         return std::max<std::int64_t>(1, max - Trunc(a) - Trunc(b));
     };
-    const std::int64_t roomW = room(maxW, p.L, p.R), roomH = room(maxH, p.O, p.U);
+    const std::int64_t roomW = room(p.sideBySide ? maxW / 2 : maxW, p.L, p.R),
+                       roomH = room(maxH, p.O, p.U);
     Params q = p;
     q.exportMode = true;
     q.Z = std::min({cap, Extended(roomW) * 100 / p.pw1, Extended(roomH) * 100 / p.ph1});
@@ -95,6 +98,15 @@ Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Exte
         q.Z *= 1 - 1e-9L;
     }
     return q.Z;
+}
+
+Geometry shifted(const Geometry &g, std::int64_t dx)
+{
+    Geometry moved = g;
+    moved.ox += dx;
+    moved.px += dx;
+    moved.M2[4] = float(moved.px); // as `compute` makes it
+    return moved;
 }
 
 Point landing(const Geometry &g, const Params &p, double sx, double sy)

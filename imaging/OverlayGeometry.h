@@ -30,6 +30,9 @@ struct Params {
     std::int32_t viewW = 0, viewH = 0;
     // Export mode: the margins left, top, right, bottom.
     Extended L = 0, O = 0, R = 0, U = 0;
+    // Export mode: two panes side by side, picture 1 with its margins and to its right
+    // picture 2 in the same frame; the composite is twice as wide.
+    bool sideBySide = false;
 };
 
 // `p` with picture 2 placed by `placement`: the one way from the five values to Params.
@@ -63,6 +66,10 @@ Geometry compute(const Params &p);
 // 1 with its margins) fits into maxW x maxH pixels. Margins keep their pixels; when they
 // alone fill the room, the zoom that leaves picture 1 one pixel.
 Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Extended cap);
+
+// `g` moved right by `dx` composite pixels: the same drawing as from a scroll position
+// `dx` further left.
+Geometry shifted(const Geometry &g, std::int64_t dx);
 
 // Where point (sx, sy) of picture 2 (its own pixels, y downward) lands in the composite,
 // by the placement above.

@@ -76,6 +76,8 @@ public:
     }
     // Whether any of picture 2 shows.
     bool showsPicture2() const { return m_view.mode != CompareMode::Lens || m_view.lensInside; }
+    bool sideBySide() const { return m_view.mode == CompareMode::SideBySide; }
+    int divider() const { return m_divider; }
     float opacity(float blendOpacity) const
     {
         return m_view.mode == CompareMode::Blend ? blendOpacity : 1.0f;
@@ -90,6 +92,7 @@ public:
             graphics.setCompositingMode(CompositingModeDifference);
             break;
         case CompareMode::Split:
+        case CompareMode::SideBySide:
             graphics.setClip(m_divider, 0, width - m_divider, height);
             break;
         case CompareMode::Checker:
@@ -104,7 +107,7 @@ public:
     {
         const Raster::Surface surface{reinterpret_cast<std::uint32_t *>(bit.bits()),
                                       bit.bytesPerLine(), bit.width(), bit.height()};
-        if (m_view.mode == CompareMode::Split)
+        if (m_view.mode == CompareMode::Split || m_view.mode == CompareMode::SideBySide)
             Raster::drawDashedColumn(surface, std::min(m_divider, bit.width() - 1));
         else if (m_view.mode == CompareMode::Lens && m_view.lensInside)
             Raster::drawDashedOutline(surface, m_lens);
@@ -193,6 +196,16 @@ Status checkCompositeSize(std::int64_t w, std::int64_t h)
     return {};
 }
 
+double sceneX(double x, int divider)
+{
+    return x >= divider ? x - divider : x;
+}
+
+double otherPaneX(double x, int divider)
+{
+    return x >= divider ? x - divider : x + divider;
+}
+
 int dividerColumn(double fraction, int width)
 {
     const double f = std::isnan(fraction) ? 0.5 : std::clamp(fraction, 0.0, 1.0);
@@ -218,9 +231,14 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
             picture1.width(), picture1.height(), false, SRCCOPY);
 
     const ModeArea area(view, bit.width());
+    // Side by side, picture 2 has a white pane of its own, drawn as the left pane would
+    // show it.
+    const Geometry &g2 = area.sideBySide() ? shifted(g, area.divider()) : g;
+    if (area.sideBySide())
+        fillAround(bit, RECT{0, 0, std::min(area.divider(), bit.width()), bit.height()});
     area.restrict(graphics, bit.width(), bit.height());
     // Scale, rotation and shift, then the flip that turns the drawn rows upright.
-    graphics.setWorldTransform(Gp::Matrix(g.M2).append(Gp::Matrix(g.M1)));
+    graphics.setWorldTransform(Gp::Matrix(g2.M2).append(Gp::Matrix(g2.M1)));
     const Drawn drawn = drawnFrom(g, picture2);
     const Gp::Bitmap bitmap(drawn.info, drawn.pixels);
     const Gp::Opacity opacity(area.opacity(g.f));

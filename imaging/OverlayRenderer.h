@@ -22,6 +22,8 @@ enum class CompareMode {
     Split,      // picture 1 left of the divider, picture 2 opaque from it on
     Checker,    // tiles alternating between picture 1 and picture 2 opaque
     Lens,       // picture 2 opaque within a disc around the pointer
+    SideBySide, // picture 1 left of the divider; from it on picture 2 alone, opaque, in
+                // a pane of its own that shows the same part of picture 1's frame
 };
 
 inline constexpr int kCheckerTile = 32; // pixels, counted from the composite's top-left
@@ -56,11 +58,20 @@ Status checkCompositeSize(std::int64_t w, std::int64_t h);
 // the fraction taken into 0 to 1 (0.5 when it is not a number).
 int dividerColumn(double fraction, int width);
 
+// The side-by-side mode's two panes show the same part of the scene: the right pane, from
+// the divider's column on, is the left pane moved right by that column. The point of the
+// scene (where the other modes draw it) under composite column x, and the column of the
+// other pane that shows the same point.
+double sceneX(double x, int divider);
+double otherPaneX(double x, int divider);
+
 // Resizes `bit` to the composite size and draws into it. Picture 2 is left out in every
 // mode when `hidePicture2` is set (the marks stay). Checker tiles whose column plus row is
 // even show picture 1 alone. The marks are one pixel wide, dashed in black and white: the
 // divider on its column (the last one when it lies past the composite), the lens's
-// outline on the disc's boundary pixels. A composite beyond the limit is refused before
+// outline on the disc's boundary pixels. Side by side, the right pane is white where
+// picture 2 does not reach; an output of two panes (Params::sideBySide) is divided in the
+// middle with a split fraction of 0.5. A composite beyond the limit is refused before
 // anything is allocated, with a text that says so. A failure of the graphics layer raises
 // GdiplusError; its objects are released on every path.
 Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Picture &picture2,

@@ -199,6 +199,123 @@ TEST_F(CompareModes, EachModeShowsPicture2WhereItsRuleSays)
     }
 }
 
+CompareView sideBySide(double fraction)
+{
+    CompareView v;
+    v.mode = CompareMode::SideBySide;
+    v.splitFraction = fraction;
+    return v;
+}
+
+// Side by side, the left pane is picture 1 alone and the right pane, from the divider's
+// column on, is picture 2 alone over white as the blend at full opacity draws it from a
+// view scrolled left by that column: the same scene point under the same pixel of either
+// pane, picture 2 turned, squeezed and shifted. Hidden, the right pane is white.
+TEST_F(CompareModes, SideBySideShowsTheSameSceneInBothPanes)
+{
+    const Picture white = TestPictures::white(300, 260);
+    const struct {
+        const char *name;
+        double fraction;
+        int w, h, divider;
+        bool palette;
+    } cases[] = {
+        {"panes of equal width", 0.5, 250, 230, 125, false},
+        {"odd width: 33.5 rounds to the even 34", 0.5, 67, 45, 34, false},
+        {"a narrow left pane", 0.2, 250, 230, 50, false},
+        {"all right pane", 0, 250, 230, 0, false},
+        {"all left pane", 1, 250, 230, 250, false},
+        {"8-bit picture 2 with a table", 0.4, 250, 230, 100, true},
+    };
+    for (const bool wide : {false, true}) {
+        Raster::setWideVectorsEnabled(wide);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide path" : ", plain path"));
+            const Picture &two = c.palette ? palette2 : picture2;
+            Params p = params(c.w, c.h, picture1, two);
+            const QImage got = render(p, picture1, two, false, sideBySide(c.fraction));
+            const QImage hidden = render(p, picture1, two, true, sideBySide(c.fraction));
+            const QImage alone = render(p, picture1, two, true);
+            Params moved = p;
+            moved.T = 0;
+            moved.scrollX -= c.divider;
+            const QImage pane2 = render(moved, white, two, false);
+            ASSERT_EQ(got.size(), QSize(c.w, c.h));
+            int shown = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const bool right = x >= c.divider;
+                    const QRgb want = right ? pane2.pixel(x, y) : alone.pixel(x, y);
+                    shown += right && want != qRgb(255, 255, 255);
+                    ASSERT_EQ(hidden.pixel(x, y), right ? qRgb(255, 255, 255) : want)
+                        << "hidden, pixel " << x << ", " << y;
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_LE(std::abs(channel(got.pixel(x, y), ch) - channel(want, ch)),
+                                  wide ? 1 : 0)
+                            << "pixel " << x << ", " << y << (right ? " (right pane)" : "");
+                }
+            if (c.divider < c.w / 2) {
+                EXPECT_GT(shown, 0) << "picture 2 not in the right pane: the case shows nothing";
+            }
+        }
+    }
+}
+
+// The pane arithmetic the view's gestures use: a column of either pane and the column of
+// the other that shows the same scene point.
+TEST(SideBySidePanes, EachColumnHasItsSceneColumnAndItsTwinInTheOtherPane)
+{
+    const struct {
+        double x;
+        int divider;
+        double scene, other;
+    } cases[] = {
+        {10.5, 100, 10.5, 110.5},
+        {110.5, 100, 10.5, 10.5},
+        {100, 100, 0, 0},
+        {99.5, 100, 99.5, 199.5},
+        {0, 0, 0, 0},
+        {30, 0, 30, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(Overlay::sceneX(c.x, c.divider), c.scene);
+        EXPECT_EQ(Overlay::otherPaneX(c.x, c.divider), c.other);
+    }
+}
+
+// An output of two panes: twice picture 1's width with its margins, divided in the middle,
+// each half as the screen's panes would draw it; the zoom that fits a rectangle leaves
+// room for both.
+TEST_F(CompareModes, ASideBySideOutputIsTwoPanesOfPicture1sFrame)
+{
+    Params p = params(0, 0, picture1, picture2);
+    p.exportMode = true;
+    p.L = 5, p.O = 4, p.R = 3, p.U = 2;
+    Params two = p;
+    two.sideBySide = true;
+    const Overlay::Geometry g1 = Overlay::compute(p), g2 = Overlay::compute(two);
+    EXPECT_EQ(g2.compositeW, 2 * g1.compositeW);
+    EXPECT_EQ(g2.compositeH, g1.compositeH);
+    const QImage got = render(two, picture1, picture2, false, sideBySide(0.5));
+    const QImage left = render(p, picture1, picture2, true);
+    Params alone = p;
+    alone.T = 0;
+    QImage right;
+    ASSERT_TRUE(Overlay::render(right, Overlay::compute(alone), TestPictures::white(300, 260),
+                                picture2, false)
+                    .ok());
+    const int w = int(g1.compositeW);
+    EXPECT_EQ(got.copy(0, 0, w, got.height()), left);
+    EXPECT_EQ(got.copy(w, 0, w, got.height()), right);
+
+    const Extended z = Overlay::fittingZoom(two, 400, 400, 1000);
+    two.Z = z;
+    const Overlay::Geometry fitted = Overlay::compute(two);
+    EXPECT_LE(fitted.compositeW, 400);
+    EXPECT_GE(fitted.compositeW, 396);
+}
+
 // Picture 2 unturned at 100 % and shifted by whole pixels: every pixel it covers is
 // covered wholly and samples one of its pixels, so the difference is exact.
 TEST_F(CompareModes, DifferenceIsEachChannelsDistanceWherePicture2Lies)
@@ -301,6 +418,8 @@ TEST_F(CompareModes, MarksOnlyTouchTheDividerOrTheLensOutline)
         {"none in blending", CompareView{}, false, kNowhere},
         {"none in the checker", checker(), false, kNowhere},
         {"none in the difference", difference, false, kNowhere},
+        {"side by side: the divider between the panes", sideBySide(0.5), false, splitColumn(125)},
+        {"side by side with picture 2 hidden", sideBySide(0.3), true, splitColumn(75)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -209,4 +209,104 @@ TEST_F(CompareViewAlone, TheTooltipKeepsOutOfTheLens)
     }
 }
 
+// ---- Side by side ----
+
+class SideBySideView : public CompareViewAlone {
+protected:
+    void SetUp() override
+    {
+        CompareViewAlone::SetUp();
+        state.setPlacement({130, 90, 21.5L, 40, 15});
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_6);
+    }
+    // The divider of the 600-pixel view in the middle.
+    static constexpr int kDivider = 300;
+
+    // Whether the ghost's black cross is centred on `c` in a grab of the view.
+    bool ghostAt(const QImage &shot, QPoint c) const
+    {
+        for (int d = -10; d <= 10; ++d)
+            if (shot.pixel(c.x() + d, c.y()) != qRgb(0, 0, 0) ||
+                shot.pixel(c.x(), c.y() + d) != qRgb(0, 0, 0))
+                return false;
+        // Its white border, off the arms.
+        return shot.pixel(c.x() + 5, c.y() + 1) == qRgb(255, 255, 255) &&
+               shot.pixel(c.x() - 1, c.y() - 5) == qRgb(255, 255, 255);
+    }
+};
+
+// Key 6 shows the two panes as the renderer draws them, and the readout names the same
+// pixels of both pictures at a point of either pane and its twin in the other.
+TEST_F(SideBySideView, KeySixShowsThePanesAndBothPanesNameTheSameSceneUnderTheirTwinPixels)
+{
+    EXPECT_EQ(state.mode(), Overlay::CompareMode::SideBySide);
+    EXPECT_EQ(view->canvas(), expected());
+    // The pointer into the view first: the first synthetic moves also bring enter and leave.
+    QTest::mouseMove(view, {10, 10});
+    QTest::mouseMove(view, {20, 10});
+    for (const QPoint at : {QPoint(60, 40), QPoint(150, 130), QPoint(299, 200), QPoint(0, 5)}) {
+        SCOPED_TRACE(at.x());
+        QTest::mouseMove(view, at);
+        const QString left = view->pointerText();
+        QTest::mouseMove(view, at + QPoint(kDivider, 0));
+        EXPECT_EQ(view->pointerText(), left);
+    }
+    QTest::mouseMove(view, {150, 130});
+    EXPECT_NE(view->pointerText(), QStringLiteral("Bild 1: \u2013   Bild 2: \u2013"));
+}
+
+// The wheel in the right pane zooms about the scene point under the pointer there: the
+// readout at the pointer is the same before and after, in either pane.
+TEST_F(SideBySideView, TheWheelZoomsAboutThePointInEitherPane)
+{
+    for (const QPoint at : {QPoint(420, 110), QPoint(120, 110)}) {
+        SCOPED_TRACE(at.x());
+        QTest::mouseMove(view, at);
+        const QString before = view->pointerText();
+        wheel(at, 120);
+        QTest::mouseMove(view, at + QPoint(1, 0));
+        QTest::mouseMove(view, at);
+        EXPECT_EQ(view->pointerText(), before);
+    }
+    EXPECT_EQ(state.value(V::Zoom), 156);
+    EXPECT_EQ(view->canvas(), expected());
+}
+
+// The ghost of the pointer shows in the other pane at the twin point and follows it; it
+// leaves with the pointer and is not in the other modes.
+TEST_F(SideBySideView, TheGhostFollowsThePointerInTheOtherPane)
+{
+    QTest::mouseMove(view, {100, 120});
+    EXPECT_TRUE(ghostAt(view->grab().toImage(), {400, 120}));
+    QTest::mouseMove(view, {450, 60});
+    QImage shot = view->grab().toImage();
+    EXPECT_TRUE(ghostAt(shot, {150, 60}));
+    EXPECT_FALSE(ghostAt(shot, {400, 120})) << "the old ghost stays";
+    EXPECT_EQ(shot.copy(380, 100, 40, 40), view->canvas().copy(380, 100, 40, 40));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    shot = view->grab().toImage();
+    EXPECT_EQ(shot.convertToFormat(view->canvas().format()), view->canvas());
+
+    QTest::keyClick(view, Qt::Key_3);
+    QTest::mouseMove(view, {100, 120});
+    shot = view->grab().toImage();
+    EXPECT_EQ(shot.convertToFormat(view->canvas().format()), view->canvas());
+}
+
+// The divider is dragged as in the split view; picture 1 fits its pane with Ctrl+0's fit.
+TEST_F(SideBySideView, TheDividerCanBeDraggedAndTheFitFillsTheLeftPane)
+{
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, {kDivider + 2, 100});
+    QTest::mouseMove(view, {240, 100});
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {240, 100});
+    EXPECT_DOUBLE_EQ(state.splitFraction(), 240.0 / 600);
+    EXPECT_EQ(view->canvas(), expected());
+    state.fit();
+    // 240 x 280 for a 400 x 300 picture 1: 60 %.
+    EXPECT_EQ(state.value(V::Zoom), 60);
+}
+
 } // namespace

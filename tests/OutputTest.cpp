@@ -130,6 +130,44 @@ TEST_F(Output, FullResolutionIsPicture1sSizeAndTheViewAt100WhateverTheViewsZoom)
     EXPECT_TRUE(messages.isEmpty()) << texts().join("; ").toStdString();
 }
 
+// Side by side, the saved output holds the two panes at the chosen resolution: picture 1
+// with its margins, and to its right picture 2 alone in the same frame, whatever the
+// divider's place on the screen.
+TEST_F(Output, SideBySideSavesBothPanesAtFullResolution)
+{
+    writeDetailedPicture("bild1.jpg", 300, 200, 5);
+    writeDetailedPicture("bild2.jpg", 140, 90, 6);
+    start();
+    MainForm->Panel1->WinkelEd->setValue(7);
+    MainForm->Panel1->XmoveEd->setValue(31);
+    MainForm->Panel1->zoomed->setValue(37);
+    MainForm->state->setMode(Overlay::CompareMode::SideBySide);
+    MainForm->state->setSplitFraction(0.3);
+    setMargins(4, 6, 8, 10);
+    const QString file = dir.filePath(QStringLiteral("nebeneinander.png"));
+    save(file, [](TRandForm *f) { QTest::mouseClick(f->fullResolutionRadio, Qt::LeftButton); });
+    ASSERT_TRUE(waitForSave());
+    const QImage saved = QImage(file).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), QSize(2 * 312, 216)) << texts().join("; ").toStdString();
+
+    Overlay::Params p = MainForm->state->params();
+    p.Z = 100;
+    p.exportMode = true;
+    p.L = 4, p.O = 6, p.R = 8, p.U = 10;
+    QImage left, right;
+    ASSERT_TRUE(Overlay::render(left, Overlay::compute(p), MainForm->di, MainForm->di0, true).ok());
+    p.T = 0;
+    const Picture white = Picture::fromImage([] {
+        QImage w(300, 200, QImage::Format_RGB32);
+        w.fill(Qt::white);
+        return w;
+    }());
+    ASSERT_TRUE(Overlay::render(right, Overlay::compute(p), white, MainForm->di0, false).ok());
+    EXPECT_EQ(saved.copy(0, 0, 312, 216), left);
+    EXPECT_EQ(saved.copy(312, 0, 312, 216), right);
+    EXPECT_TRUE(messages.isEmpty()) << texts().join("; ").toStdString();
+}
+
 TEST_F(Output, AZoomOfItsOwnIsUsedAndTheChoiceIsKeptAcrossStarts)
 {
     writeDetailedPicture("bild1.jpg", 300, 200, 3);

@@ -135,9 +135,10 @@ TEST_F(Workspace, ModeChoiceSitsInThePanelAndFollowsTheDigitKeys)
     auto *combo = MainForm->findChild<QComboBox *>("AnsichtCombo");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->geometry(), QRect(264, 166, 121, 21));
-    const QStringList items = {"Überblenden", "Differenz", "Teilung", "Schachbrett", "Lupe"};
-    ASSERT_EQ(combo->count(), 5);
-    for (int i = 0; i < 5; ++i)
+    const QStringList items = {"Überblenden", "Differenz", "Teilung",
+                               "Schachbrett", "Lupe",      "Nebeneinander"};
+    ASSERT_EQ(combo->count(), 6);
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(combo->itemText(i), items[i]);
     EXPECT_EQ(combo->currentIndex(), 0);
     auto *label = MainForm->findChild<QLabel *>("ansichtLabel");
@@ -150,11 +151,10 @@ TEST_F(Workspace, ModeChoiceSitsInThePanelAndFollowsTheDigitKeys)
     const struct {
         int key;
         Overlay::CompareMode mode;
-    } keys[] = {{Qt::Key_2, Overlay::CompareMode::Difference},
-                {Qt::Key_3, Overlay::CompareMode::Split},
-                {Qt::Key_4, Overlay::CompareMode::Checker},
-                {Qt::Key_5, Overlay::CompareMode::Lens},
-                {Qt::Key_1, Overlay::CompareMode::Blend}};
+    } keys[] = {
+        {Qt::Key_2, Overlay::CompareMode::Difference}, {Qt::Key_3, Overlay::CompareMode::Split},
+        {Qt::Key_4, Overlay::CompareMode::Checker},    {Qt::Key_5, Overlay::CompareMode::Lens},
+        {Qt::Key_6, Overlay::CompareMode::SideBySide}, {Qt::Key_1, Overlay::CompareMode::Blend}};
     for (const auto &k : keys) {
         const int renders = MainForm->renderCount();
         key(k.key);
@@ -714,13 +714,14 @@ TEST_F(Workspace, TheContextMenuOffersModesViewCommandsOutputsAndUndoWithTheirKe
     });
     QContextMenuEvent e(QContextMenuEvent::Mouse, {50, 50}, view()->mapToGlobal(QPoint(50, 50)));
     QApplication::sendEvent(view(), &e);
-    EXPECT_EQ(seen,
-              QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3", "Schachbrett | 4",
-                           "Lupe | 5", "Einpassen | Ctrl+0", "Zoom 100 % | Ctrl+1",
-                           "Bild 2 zurücksetzen | Ctrl+R", "Feinabgleich | Ctrl+E",
-                           "Bild 2 ausgerichtet speichern... | ", "Differenzbild speichern... | ",
-                           "Transformation speichern... | ", "Transformation laden... | ",
-                           "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
+    EXPECT_EQ(
+        seen,
+        QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3", "Schachbrett | 4",
+                     "Lupe | 5", "Nebeneinander | 6", "Einpassen | Ctrl+0", "Zoom 100 % | Ctrl+1",
+                     "Bild 2 zurücksetzen | Ctrl+R", "Feinabgleich | Ctrl+E",
+                     "Bild 2 ausgerichtet speichern... | ", "Differenzbild speichern... | ",
+                     "Transformation speichern... | ", "Transformation laden... | ",
+                     "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
 }
 
 } // namespace

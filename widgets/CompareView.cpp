@@ -35,10 +35,13 @@ const ModeEntry kModes[] = {
     {Overlay::CompareMode::Split, "splitModeAction", QStringLiteral("Teilung")},
     {Overlay::CompareMode::Checker, "checkerModeAction", QStringLiteral("Schachbrett")},
     {Overlay::CompareMode::Lens, "lensModeAction", QStringLiteral("Lupe")},
+    {Overlay::CompareMode::SideBySide, "sideBySideModeAction", QStringLiteral("Nebeneinander")},
 };
 
-// Grabbing the divider of the split view: this close to it, in pixels.
+// Grabbing the divider of the split or side-by-side view: this close to it, in pixels.
 constexpr int kDividerReach = 6;
+// The ghost of the pointer in the other pane: arms this long from its centre.
+constexpr int kGhostArm = 10;
 // Turning starts once the pointer is this far from the pivot: nearer, its direction jumps.
 constexpr double kTurnStartDistance = 8;
 
@@ -238,7 +241,8 @@ void CompareView::showPointer(QPointF at)
         const Overlay::Params &p = m_state.params();
         const Overlay::Geometry &g = m_state.geometry();
         // The pixel whose centre is nearest: sample at the middle of the screen pixel.
-        const double x = std::floor(at.x()) + 0.5, y = std::floor(at.y()) + 0.5;
+        const QPointF scene = scenePoint(at);
+        const double x = std::floor(scene.x()) + 0.5, y = std::floor(scene.y()) + 0.5;
         line = QStringLiteral("Bild 1: %1   Bild 2: %2")
                    .arg(pixelText(Overlay::pointOfPicture1(g, p, x, y), m_picture1->width(),
                                   m_picture1->height()),
@@ -256,6 +260,66 @@ int CompareView::dividerX() const
     return Overlay::dividerColumn(m_state.splitFraction(), width());
 }
 
+bool CompareView::hasDivider() const
+{
+    return m_state.mode() == Overlay::CompareMode::Split ||
+           m_state.mode() == Overlay::CompareMode::SideBySide;
+}
+
+QPointF CompareView::scenePoint(QPointF at) const
+{
+    if (m_state.mode() != Overlay::CompareMode::SideBySide)
+        return at;
+    return {Overlay::sceneX(at.x(), dividerX()), at.y()};
+}
+
+std::optional<QPoint> CompareView::ghostAt() const
+{
+    if (m_state.mode() != Overlay::CompareMode::SideBySide || !m_pointer)
+        return std::nullopt;
+    const int divider = dividerX();
+    if (divider <= 0 || divider >= width())
+        return std::nullopt; // one pane only
+    const QPoint at(int(std::floor(Overlay::otherPaneX(std::floor(m_pointer->x()), divider))),
+                    int(std::floor(m_pointer->y())));
+    return at;
+}
+
+void CompareView::paintEvent(QPaintEvent *event)
+{
+    PaintBox::paintEvent(event);
+    const std::optional<QPoint> ghost = ghostAt();
+    if (!ghost)
+        return;
+    // A black cross in a white border, seen on any picture; kept within its own pane.
+    QPainter painter(this);
+    const int divider = dividerX();
+    painter.setClipRect(ghost->x() < divider ? QRect(0, 0, divider, height())
+                                             : QRect(divider + 1, 0, width(), height()));
+    const QPoint c = *ghost;
+    painter.fillRect(c.x() - kGhostArm - 1, c.y() - 1, 2 * kGhostArm + 3, 3, Qt::white);
+    painter.fillRect(c.x() - 1, c.y() - kGhostArm - 1, 3, 2 * kGhostArm + 3, Qt::white);
+    painter.fillRect(c.x() - kGhostArm, c.y(), 2 * kGhostArm + 1, 1, Qt::black);
+    painter.fillRect(c.x(), c.y() - kGhostArm, 1, 2 * kGhostArm + 1, Qt::black);
+}
+
+void CompareView::followPointer(std::optional<QPointF> at)
+{
+    const std::optional<QPoint> before = ghostAt();
+    m_pointer = at;
+    const std::optional<QPoint> after = ghostAt();
+    const auto area = [](QPoint c) {
+        return QRect(c.x() - kGhostArm - 1, c.y() - kGhostArm - 1, 2 * kGhostArm + 3,
+                     2 * kGhostArm + 3);
+    };
+    if (before != after) {
+        if (before)
+            update(area(*before));
+        if (after)
+            update(area(*after));
+    }
+}
+
 // --- Gestures ---
 
 void CompareView::mousePressEvent(QMouseEvent *event)
@@ -269,8 +333,7 @@ void CompareView::mousePressEvent(QMouseEvent *event)
         m_drag.start = event->position();
         m_drag.from = m_state.snapshot();
         const Qt::KeyboardModifiers mods = event->modifiers();
-        if (m_state.mode() == Overlay::CompareMode::Split &&
-            std::abs(event->position().x() - dividerX()) <= kDividerReach)
+        if (hasDivider() && std::abs(event->position().x() - dividerX()) <= kDividerReach)
             m_drag.gesture = Gesture::Divider;
         else if (mods & Qt::ControlModifier)
             m_drag.gesture = Gesture::Turn;
@@ -288,7 +351,7 @@ void CompareView::mouseMoveEvent(QMouseEvent *event)
 {
     guarded([&] {
         const QPointF at = event->position();
-        m_pointer = at;
+        followPointer(at);
         // The readout after the change this move makes.
         const auto readout = qScopeGuard([&] { showPointer(at); });
         const bool lensMode = m_state.mode() == Overlay::CompareMode::Lens;
@@ -299,7 +362,7 @@ void CompareView::mouseMoveEvent(QMouseEvent *event)
         const QPointF d = at - m_drag.start;
         switch (m_drag.gesture) {
         case Gesture::None:
-            if (m_state.mode() == Overlay::CompareMode::Split)
+            if (hasDivider())
                 setCursor(std::abs(at.x() - dividerX()) <= kDividerReach ? Qt::SplitHCursor
                                                                          : Qt::ArrowCursor);
             if (lensMode)
@@ -322,10 +385,10 @@ void CompareView::mouseMoveEvent(QMouseEvent *event)
             const double delta =
                 std::remainder(m_drag.startDirection - directionDegrees(m_drag.start, at), 360.0);
             // About the middle of the pixel where the drag began: that pixel stays.
-            m_state.turnFrom(
-                m_drag.from,
-                {std::floor(m_drag.start.x()) + 0.5, std::floor(m_drag.start.y()) + 0.5},
-                m_drag.from.parameters.angle + Extended(delta));
+            const QPointF pivot = scenePoint(m_drag.start);
+            m_state.turnFrom(m_drag.from,
+                             {std::floor(pivot.x()) + 0.5, std::floor(pivot.y()) + 0.5},
+                             m_drag.from.parameters.angle + Extended(delta));
             break;
         }
         case Gesture::Divider:
@@ -358,7 +421,7 @@ void CompareView::wheelEvent(QWheelEvent *event)
             (event->modifiers() & Qt::ControlModifier))
             m_state.stepLensMagnification(notches);
         else
-            m_state.zoomAbout(event->position(), notches);
+            m_state.zoomAbout(scenePoint(event->position()), notches);
     });
 }
 
@@ -444,7 +507,7 @@ void CompareView::contextMenuEvent(QContextMenuEvent *event)
 void CompareView::leaveEvent(QEvent *)
 {
     guarded([this] {
-        m_pointer.reset();
+        followPointer(std::nullopt);
         showPointer({-1, -1});
         if (m_lensInside) {
             m_lensInside = false;

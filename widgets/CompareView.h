@@ -2,11 +2,13 @@
 // compare mode, and turns the user's gestures into intents on the state. A drag pans the
 // view, with Shift it moves picture 2, with Ctrl it turns picture 2 about the point where
 // it began; the wheel zooms about the pointer; the arrow keys move picture 2; a held space
-// hides it; keys 1 to 5 choose the compare mode; in the split mode the divider can be
-// dragged, in the lens mode the lens follows the pointer and the wheel with Ctrl chooses
-// its magnification. Every change of the state is drawn at once and completely. The
-// readout has two lines, each with its own writer: the pixels under the pointer (the
-// view's, anew with every change of the state) and the misalignment (set from outside).
+// hides it; keys 1 to 6 choose the compare mode; in the split and side-by-side modes the
+// divider can be dragged, in the lens mode the lens follows the pointer and the wheel with
+// Ctrl chooses its magnification. Side by side, every gesture works in either pane on the
+// scene point under the pointer, and a ghost of the pointer shows in the other pane. Every
+// change of the state is drawn at once and completely. The readout has two lines, each
+// with its own writer: the pixels under the pointer (the view's, anew with every change of
+// the state) and the misalignment (set from outside).
 #pragma once
 
 #include "OverlayState.h"
@@ -30,7 +32,7 @@ public:
     // The pictures to draw and the composite to draw into, borrowed for the view's life.
     void setPictures(const Picture *picture1, const Picture *picture2, QImage *composite);
 
-    // One checkable action a compare mode, in the order of the mode box; keys 1 to 5 in
+    // One checkable action a compare mode, in the order of the mode box; keys 1 to 6 in
     // the view.
     QActionGroup *modeActions() const { return m_modeActions; }
     // The view's commands, with their shortcuts, which work anywhere in the window; also
@@ -72,6 +74,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void stateChanged(OverlayState::Changes what);
@@ -86,6 +89,14 @@ private:
     QPointF zoomAnchor() const;
     // The tooltip beside the lens, not over it.
     void showToolTipBesideLens();
+    bool hasDivider() const;
+    // The point of the scene under view point `at`: side by side, a point of the right pane
+    // stands for the same point of the left one.
+    QPointF scenePoint(QPointF at) const;
+    // Side by side, where the pointer's ghost shows in the other pane.
+    std::optional<QPoint> ghostAt() const;
+    // The pointer over the view, or none when it has left.
+    void followPointer(std::optional<QPointF> at);
 
     OverlayState &m_state;
     UndoHistory &m_history;

@@ -235,6 +235,7 @@ Overlay::Params OverlayState::outputParams(Extended left, Extended top, Extended
     p.O = top;
     p.R = right;
     p.U = bottom;
+    p.sideBySide = m_mode == Overlay::CompareMode::SideBySide;
     return p;
 }
 
@@ -348,8 +349,12 @@ void OverlayState::fit()
 {
     const Batch batch(*this);
     m_fitting = true;
-    setValue(Value::Zoom, ViewMath::fitZoom(m_view.width(), m_view.height(), m_picture1.width(),
-                                            m_picture1.height()));
+    // Side by side, picture 1 fits its pane.
+    const int width = m_mode == Overlay::CompareMode::SideBySide
+                          ? Overlay::dividerColumn(m_splitFraction, m_view.width())
+                          : m_view.width();
+    setValue(Value::Zoom,
+             ViewMath::fitZoom(width, m_view.height(), m_picture1.width(), m_picture1.height()));
     m_fitting = false;
     setScroll({0, 0});
     m_followsFit = true;
