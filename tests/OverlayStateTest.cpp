@@ -361,6 +361,17 @@ TEST(OverlayState, TheFitFollowsTheViewSizeUntilTheZoomChanges)
         EXPECT_EQ(state.value(V::Zoom), 136);
         state.setViewSize({800, 600});
         EXPECT_EQ(state.value(V::Zoom), 200);
+
+        // Side by side, the fit fills the left pane, and back in another mode the view.
+        state.setMode(Overlay::CompareMode::SideBySide);
+        EXPECT_EQ(state.value(V::Zoom), 100); // min(400 / 400, 600 / 200)
+        state.setMode(Overlay::CompareMode::Blend);
+        EXPECT_EQ(state.value(V::Zoom), 200);
+        // Once zoomed, a mode leaves the zoom alone.
+        way.zoom(state);
+        const Extended chosen = state.value(V::Zoom);
+        state.setMode(Overlay::CompareMode::SideBySide);
+        EXPECT_EQ(state.value(V::Zoom), chosen);
     }
 }
 

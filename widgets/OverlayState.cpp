@@ -153,8 +153,12 @@ ViewMath::Range OverlayState::scrollRange(Qt::Orientation orientation) const
 void OverlayState::setMode(Overlay::CompareMode mode)
 {
     // Choosing a mode again shows it again: the view is drawn anew.
+    const Batch batch(*this);
     m_mode = mode;
     note(ModeChanged);
+    // A view that shows the fit goes on showing it: side by side, picture 1 fits its pane.
+    if (m_followsFit)
+        fit();
 }
 
 void OverlayState::setSplitFraction(double fraction)
