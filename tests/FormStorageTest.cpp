@@ -1,6 +1,8 @@
 #include "FormStorage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -50,6 +52,8 @@ protected:
 
     void writeFile(const QByteArray &bytes)
     {
+        // The settings' folder is made with their first write: this one may come first.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
