@@ -253,6 +253,39 @@ TEST_F(SessionWindow, AChangedPictureIsToldAndMayStillBeUsed)
     EXPECT_FALSE(link().modified());
 }
 
+// A picture of another size is asked about once more: the pairs and the shift were for the
+// old one. Declined, nothing changes.
+TEST_F(SessionWindow, APictureOfAnotherSizeIsOpenedOnlyWhenTheUserSaysSo)
+{
+    const QString session = file("arbeit.motivo");
+    saveWith(-30, session);
+    writeStartPicture("bild2.jpg", 130, 100, QColor(30, 90, 220));
+    state().setValue(V::XMove, 7);
+    recorder.choice = IDNO;
+    recorder.answer = IDNO; // this file, then: not with this size
+    EXPECT_FALSE(link().open(session));
+    const QStringList asked = texts().filter("Pixel");
+    ASSERT_EQ(asked.size(), 1) << texts().join("; ").toStdString();
+    EXPECT_TRUE(asked[0].startsWith("Bild 2 hat 130 × 100 Pixel, beim Speichern der Sitzung "
+                                    "waren es 120 × 100"))
+        << asked[0].toStdString();
+    EXPECT_EQ(state().value(V::XMove), 7);
+    EXPECT_EQ(MainForm->di0.width(), 120);
+
+    // Told to use this file and to take its size: opened.
+    messages.clear();
+    const MessageBoxHandler recording = setMessageBoxHandler(
+        MessageBoxHandler([&](const QString &text, const QString &, UINT type) {
+            messages.append(Message{text, {}, type, {}});
+            return text.contains("Pixel") ? IDYES : IDNO;
+        }));
+    EXPECT_TRUE(link().open(session));
+    setMessageBoxHandler(recording);
+    EXPECT_EQ(texts().filter("Pixel").size(), 1) << texts().join("; ").toStdString();
+    EXPECT_EQ(state().value(V::XMove), -30);
+    EXPECT_EQ(MainForm->di0.width(), 130);
+}
+
 TEST_F(SessionWindow, ARefusedSessionChangesNothing)
 {
     const auto writeText = [&](const char *name, const QByteArray &text) {
