@@ -226,12 +226,18 @@ void SessionLink::saveAs()
 
 void SessionLink::chooseAndOpen()
 {
+    // Asked before the file: whether the work may be left decides whether to look at all.
+    if (!mayClose())
+        return;
     SessionDialog->setWindowTitle(QStringLiteral("Sitzung öffnen"));
     SessionDialog->setAcceptMode(QFileDialog::AcceptOpen);
     SessionDialog->setFileMode(QFileDialog::ExistingFile);
+    if (!m_fileName.isEmpty())
+        SessionDialog->setDirectory(QFileInfo(m_fileName).absolutePath());
+    SessionDialog->selectFile(QString());
     if (SessionDialog->exec() != QDialog::Accepted || SessionDialog->selectedFiles().isEmpty())
         return;
-    open(SessionDialog->selectedFiles().constFirst());
+    openAsked(SessionDialog->selectedFiles().constFirst());
 }
 
 bool SessionLink::mayClose()
@@ -265,8 +271,11 @@ QString SessionLink::lookFor(int picture, const QString &question, const QDir &s
 
 bool SessionLink::open(const QString &fileName)
 {
-    if (!mayClose())
-        return false;
+    return mayClose() && openAsked(fileName);
+}
+
+bool SessionLink::openAsked(const QString &fileName)
+{
     const Result<SessionFile::Session> read = SessionFile::load(fileName);
     if (!read) {
         cannotOpen(fileName, read.error());

@@ -87,6 +87,8 @@ signals:
     void captionChanged();
 
 private:
+    // open() once the work may be left.
+    bool openAsked(const QString &fileName);
     QString lookFor(int picture, const QString &question, const QDir &start);
     void apply(const SessionFile::Session &s, const QStringList &files,
                std::vector<Result<Picture>> &loaded);

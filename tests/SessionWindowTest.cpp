@@ -194,6 +194,22 @@ TEST_F(SessionWindow, TheKeysAndTheViewsMenuReachTheSessions)
     });
     EXPECT_TRUE(QFileInfo::exists(session));
     state().setValue(V::XMove, 5);
+    // Cancelled at the question about the changes: no file is asked for.
+    recorder.choice = IDCANCEL;
+    bool fileAsked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == link().SessionDialog) {
+            fileAsked = true;
+            link().SessionDialog->reject();
+        }
+    });
+    watch.start(20);
+    link().openSessionAction->trigger();
+    QTest::qWait(100);
+    watch.stop();
+    EXPECT_FALSE(fileAsked);
+    EXPECT_EQ(messages.size(), 1) << texts().join("; ").toStdString();
     recorder.choice = IDNO;
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
