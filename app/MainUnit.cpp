@@ -141,8 +141,12 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     // The meter reads the pictures on its thread: it goes before them. The parts that
-    // read the state, the history and the pictures go before those.
+    // read the state, the history and the pictures go before those; the session link
+    // first, which reads the control-point dialog at every change of the state.
+    delete sessionLink;
+    sessionLink = nullptr;
     delete PasspunkteDialog;
+    PasspunkteDialog = nullptr;
     delete saver;
     delete meterLink;
     delete Panel1;
@@ -440,7 +444,8 @@ void TMainForm::pictureLoaded(int picture, const QString &fname)
     // After the window's state has the new picture, so that the dialog starts from it.
     if (PasspunkteDialog)
         PasspunkteDialog->pictureReplaced(picture);
-    sessionLink->workChanged();
+    if (sessionLink)
+        sessionLink->workChanged();
 }
 
 void TMainForm::showSessionPictures(const QStringList &files, std::vector<Result<Picture>> &loaded)
