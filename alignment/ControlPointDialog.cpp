@@ -233,12 +233,7 @@ void ControlPointDialog::createControls()
                 if (on)
                     refresh();
             }));
-    connect(Summary, &FitSummary::modelChosen, this, guard([this](Model m) {
-                (m == Model::Compression           ? CompressionRadio
-                 : m == Model::RotationCompression ? BothRadio
-                                                   : RotationRadio)
-                    ->setChecked(true);
-            }));
+    connect(Summary, &FitSummary::modelChosen, this, guard([this](Model m) { setModel(m); }));
     connect(SearchBtn, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
     connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
@@ -263,6 +258,14 @@ Model ControlPointDialog::model() const
     if (BothRadio->isChecked())
         return Model::RotationCompression;
     return Model::Rotation;
+}
+
+void ControlPointDialog::setModel(Model m)
+{
+    (m == Model::Compression           ? CompressionRadio
+     : m == Model::RotationCompression ? BothRadio
+                                       : RotationRadio)
+        ->setChecked(true);
 }
 
 void ControlPointDialog::start()

@@ -77,6 +77,8 @@ public:
 
     const std::vector<Entry> &entries() const { return m_entries; }
     ControlPoints::Model model() const;
+    // Chooses the model the pairs are fitted with, as its button does.
+    void setModel(ControlPoints::Model model);
     // The fit of the complete pairs as last computed.
     const Result<ControlPoints::Fit> &lastFit() const { return m_fit; }
     int selected() const { return m_selected; }

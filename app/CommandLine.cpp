@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -225,6 +226,8 @@ QString helpText(const QString &program)
                        "Argumente:\n"
                        "  BILD1          Bild 1, die Grundlage.\n"
                        "  BILD2          Bild 2, das über Bild 1 gelegt wird.\n"
+                       "  SITZUNG.motivo Eine gespeicherte Sitzung, allein genannt: beide Bilder,\n"
+                       "                 die Werte, die Passpunkte und die Ansicht.\n"
                        "\n"
                        "Ohne Bilder lädt Motivo bild1.jpg und bild2.jpg aus dem aktuellen Ordner;\n"
                        "mit nur einem Bild bleibt Bild 2 leer.\n");
@@ -693,7 +696,17 @@ Outcome parse(const QStringList &given)
                           QStringLiteral("Höchstens zwei Bilder, BILD1 und BILD2; genannt sind %1.")
                               .arg(files.size()));
     }
+    const auto isSession = [](const QString &f) {
+        return f.endsWith(QStringLiteral(".motivo"), Qt::CaseInsensitive);
+    };
     Outcome o;
+    if (files.size() == 1 && isSession(files.constFirst())) {
+        o.sessionFile = files.constFirst();
+        return o;
+    }
+    if (std::any_of(files.begin(), files.end(), isSession))
+        return usageError(program,
+                          QStringLiteral("Eine Sitzung wird allein genannt, ohne Bilder."));
     o.files = files;
     return o;
 }

@@ -20,6 +20,8 @@ struct Outcome {
     // Run: the start pictures named, none to two. None means bild1.jpg and bild2.jpg from
     // the working directory. Align, Refine and Apply: the two pictures, picture 1 first.
     QStringList files;
+    // Run: a session file (".motivo") named alone, opened in place of start pictures.
+    QString sessionFile;
     // Align and Batch: the model of the overlay, with rotation unless told otherwise; or,
     // with chooseModel, the one that fits best. Batch: for the pairs whose row names none.
     ControlPoints::Model model = ControlPoints::Model::Rotation;

@@ -212,6 +212,8 @@ void MainPanel::show(OverlayState::Changes what)
         if (!(shown == v || (std::isnan(shown) && std::isnan(v))))
             f.edit->setValue(v);
     }
+    if (what & OverlayState::BlinkingChanged)
+        EinAusblendenCheck->setChecked(m_state.blinking());
     if (what & OverlayState::ModeChanged) {
         const int index = AnsichtCombo->findData(int(m_state.mode()));
         if (index >= 0)

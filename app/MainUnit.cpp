@@ -21,6 +21,7 @@
 #include "PrinterSetup.h"
 #include "Printing.h"
 #include "RandFUnit.h"
+#include "SessionLink.h"
 #include "SpinEdit.h"
 #include "TwoPointAlignment.h"
 
@@ -93,8 +94,18 @@ TMainForm::TMainForm(QWidget *parent)
         di0.prepareLevels();
         saver->save(std::move(render), fileName);
     };
+    sessionLink = new SessionLink(
+        *state, history, *PaintBox1,
+        {di, di0, source1, source2, [this](bool make) { return controlPointDialog(make); },
+         [this](const QStringList &files, std::vector<Result<Picture>> &loaded) {
+             showSessionPictures(files, loaded);
+         }},
+        this);
+    connect(sessionLink, &SessionLink::captionChanged, this, &TMainForm::showFileNames);
     QList<QKeySequence> windowKeys;
-    const QList<QAction *> commands = PaintBox1->commands() << meterLink->fineAlignAction;
+    const QList<QAction *> commands = PaintBox1->commands() << meterLink->fineAlignAction
+                                                            << sessionLink->openSessionAction
+                                                            << sessionLink->saveSessionAction;
     for (const QAction *a : commands)
         windowKeys += a->shortcuts();
     Panel1->setWindowKeys(windowKeys);
@@ -130,8 +141,12 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     // The meter reads the pictures on its thread: it goes before them. The parts that
-    // read the state, the history and the pictures go before those.
+    // read the state, the history and the pictures go before those; the session link
+    // first, which reads the control-point dialog at every change of the state.
+    delete sessionLink;
+    sessionLink = nullptr;
     delete PasspunkteDialog;
+    PasspunkteDialog = nullptr;
     delete saver;
     delete meterLink;
     delete Panel1;
@@ -310,6 +325,12 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    bool leave = true;
+    guarded([&] { leave = sessionLink->mayClose(); });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     guarded([this] { FormStorage1->save(); });
     event->accept();
 }
@@ -329,6 +350,11 @@ void TMainForm::FormShow(QObject *)
     if (first)
         return;
     first = true;
+    if (!startSession.isEmpty()) {
+        sessionLink->open(startSession);
+        history.reset();
+        return;
+    }
     const QStringList files =
         startFiles.isEmpty() ? QStringList{QStringLiteral("bild1.jpg"), QStringLiteral("bild2.jpg")}
                              : startFiles.mid(0, 2);
@@ -366,7 +392,10 @@ bool TMainForm::loadInto(Picture &target, QString &targetName, const QString &fn
 
 void TMainForm::showFileNames()
 {
-    const QString caption = QStringLiteral("Zelvano Motivo 1.0");
+    QString caption = QStringLiteral("Zelvano Motivo 1.0");
+    if (const QString session = sessionLink ? sessionLink->captionName() : QString();
+        !session.isEmpty())
+        caption = session + QStringLiteral(" \u2013 ") + caption;
     if (fileName1.isEmpty() && fileName2.isEmpty()) {
         setWindowTitle(caption);
         return;
@@ -418,6 +447,34 @@ void TMainForm::pictureLoaded(int picture, const QString &fname)
     // After the window's state has the new picture, so that the dialog starts from it.
     if (PasspunkteDialog)
         PasspunkteDialog->pictureReplaced(picture);
+    if (sessionLink)
+        sessionLink->workChanged();
+}
+
+void TMainForm::showSessionPictures(const QStringList &files, std::vector<Result<Picture>> &loaded)
+{
+    const OverlayState::Batch batch(*state);
+    for (int i : {0, 1}) {
+        const QString &file = files.at(i);
+        if (!file.isEmpty()) {
+            if (i == 0)
+                LadeBild(file, std::move(loaded[0]));
+            else
+                LadeBild2(file, std::move(loaded[1]));
+            continue;
+        }
+        PictureSource &source = i == 0 ? source1 : source2;
+        if (!source.loaded())
+            continue;
+        letGoOfPictures();
+        (i == 0 ? di : di0) = blankPicture();
+        (i == 0 ? fileName1 : fileName2).clear();
+        source = {};
+        state->picturesReplaced(QSize(di.width(), di.height()), QSize(di0.width(), di0.height()));
+        if (PasspunkteDialog)
+            PasspunkteDialog->pictureReplaced(i + 1);
+    }
+    showFileNames();
 }
 
 void TMainForm::loadFiles(const QStringList &files, bool asPicture2)
@@ -429,6 +486,11 @@ void TMainForm::loadFiles(const QStringList &files, bool asPicture2)
     }
     if (files.isEmpty())
         return;
+    if (files.size() == 1 &&
+        files.constFirst().endsWith(QStringLiteral(".motivo"), Qt::CaseInsensitive)) {
+        sessionLink->open(files.constFirst());
+        return;
+    }
     history.step([&] {
         if (files.size() == 2) {
             std::vector<Result<Picture>> loaded;
@@ -684,9 +746,9 @@ void TMainForm::PrintBtnClick(QObject *)
         });
 }
 
-void TMainForm::PasspunkteBtnClick(QObject *)
+ControlPointDialog *TMainForm::controlPointDialog(bool make)
 {
-    if (!PasspunkteDialog) {
+    if (!PasspunkteDialog && make) {
         PasspunkteDialog = new ControlPointDialog(this);
         PasspunkteDialog->takeControls(
             std::make_unique<ControlPointLink>(*state, di, source1, di0, source2));
@@ -696,7 +758,12 @@ void TMainForm::PasspunkteBtnClick(QObject *)
         connect(PasspunkteDialog, &ControlPointDialog::started, this, checkpoint);
         connect(PasspunkteDialog, &ControlPointDialog::finished, this, checkpoint);
     }
-    PasspunkteDialog->start();
+    return PasspunkteDialog;
+}
+
+void TMainForm::PasspunkteBtnClick(QObject *)
+{
+    controlPointDialog(true)->start();
 }
 
 void TMainForm::OverlapBtnClick(QObject *)

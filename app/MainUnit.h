@@ -28,6 +28,7 @@ class QFileDialog;
 class QFrame;
 class QScrollBar;
 class QTimer;
+class SessionLink;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -54,6 +55,8 @@ public:
     AlignedOutput *alignedOutput;
     // Saves the output off the user-interface thread; it reads the pictures while it renders.
     PictureSaver *saver;
+    // Sessions: saving and opening the window's work, the recent ones, the caption's name.
+    SessionLink *sessionLink = nullptr;
 
     Picture di0; // picture 2, the overlay
     Picture di;  // picture 1, the base
@@ -66,6 +69,8 @@ public:
     // 2 stays blank when only one is given. Empty means bild1.jpg and bild2.jpg from the
     // working directory. Set before the first show.
     QStringList startFiles;
+    // A session file that the first show opens in place of the start pictures.
+    QString startSession;
     // Renders so far, of the view and of the output, for tests that count them.
     int renderCount() const;
     // A save started and not yet ended.
@@ -73,7 +78,8 @@ public:
 
     void LadeBild(const QString &fname);
     void LadeBild2(const QString &fname);
-    // Loads dropped or named files: one file as picture 1 or picture 2, two as both.
+    // Loads dropped or named files: one file as picture 1 or picture 2, two as both; a
+    // session file alone opens the session.
     void loadFiles(const QStringList &files, bool asPicture2);
 
     // Event handlers.
@@ -118,6 +124,11 @@ private:
     // or the same one changed, the control points of the old pictures go.
     void pictureLoaded(int picture, const QString &fname);
     void showFileNames();
+    // The pictures of a session, as one change: picture i + 1 from `files[i]` with
+    // `loaded[i]`; an empty name makes it the blank picture.
+    void showSessionPictures(const QStringList &files, std::vector<Result<Picture>> &loaded);
+    // The control-point dialog; made first when `make` is set, else null until it is.
+    ControlPointDialog *controlPointDialog(bool make);
     QString chooseFile(const QString &title);
     // The output's parameters: the margins and the zoom chosen in the output dialog, or
     // `zoom` when given.

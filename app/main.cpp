@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
     Windows::create();
 
     MainForm->startFiles = outcome.files;
+    MainForm->startSession = outcome.sessionFile;
     MainForm->show();
     MainForm->raise();
     MainForm->activateWindow();

@@ -12,15 +12,17 @@
 #include <utility>
 
 constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
 constexpr UINT MB_YESNO = 0x00000004;
 constexpr UINT MB_ICONERROR = 0x00000010;
 constexpr UINT MB_ICONQUESTION = 0x00000020;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
 constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Receives each message and returns the button that ends it (IDOK, IDYES, IDNO); an
+// Receives each message and returns the button that ends it (IDOK, IDYES, IDNO, IDCANCEL); an
 // empty caption asks for the default title.
 using MessageBoxHandler =
     std::function<int(const QString &text, const QString &caption, UINT type)>;

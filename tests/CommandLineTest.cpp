@@ -667,4 +667,34 @@ TEST(AlignCommand, PictureThatCannotBeLoadedEndsWithCode2)
     EXPECT_TRUE(o.text.endsWith('\n'));
 }
 
+// A session file named alone opens the session; beside pictures it is a wrong call.
+TEST(CommandLine, ASessionFileIsNamedAlone)
+{
+    const struct {
+        QStringList arguments;
+        QString session; // empty: a wrong call
+    } cases[] = {
+        {{"motivo", "vergleich.motivo"}, "vergleich.motivo"},
+        {{"motivo", "/srv/Alte Fotos/Vergleich.MOTIVO"}, "/srv/Alte Fotos/Vergleich.MOTIVO"},
+        {{"motivo", "a.jpg", "vergleich.motivo"}, ""},
+        {{"motivo", "vergleich.motivo", "b.jpg"}, ""},
+    };
+    for (const auto &c : cases) {
+        const Outcome o = CommandLine::parse(c.arguments);
+        const std::string call = c.arguments.join(' ').toStdString();
+        if (c.session.isEmpty()) {
+            EXPECT_EQ(o.action, Outcome::Exit) << call;
+            EXPECT_EQ(o.exitCode, CommandLine::kUsageError) << call;
+            EXPECT_TRUE(o.text.contains("Eine Sitzung wird allein genannt"))
+                << o.text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(o.action, Outcome::Run) << call;
+        EXPECT_EQ(o.sessionFile, c.session) << call;
+        EXPECT_TRUE(o.files.isEmpty()) << call;
+    }
+    // A picture is no session.
+    EXPECT_TRUE(CommandLine::parse({"motivo", "motivo.jpg"}).sessionFile.isEmpty());
+}
+
 } // namespace

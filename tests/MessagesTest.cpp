@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -109,6 +110,45 @@ TEST(Messages, DetailsAndQuestionsReachTheBoxes)
         });
         EXPECT_EQ(askYesNo(QStringLiteral("Wirklich?")), yes);
         EXPECT_EQ(defaultButton, QMessageBox::No); // Return alone changes nothing
+    }
+    setMessageBoxHandler(previous);
+}
+
+// Unsaved changes: three German buttons, each with its answer; Escape cancels.
+TEST(Messages, UnsavedChangesAreAskedWithSaveDiscardAndCancel)
+{
+    const MessageBoxHandler previous = setMessageBoxHandler({});
+    installMessageBoxes();
+    const struct {
+        const char *press; // a button's text, or nothing for Escape
+        UnsavedChoice answer;
+    } cases[] = {{"Speichern", UnsavedChoice::Save},
+                 {"Verwerfen", UnsavedChoice::Discard},
+                 {"Abbrechen", UnsavedChoice::Cancel},
+                 {nullptr, UnsavedChoice::Cancel}};
+    for (const auto &c : cases) {
+        QStringList buttons;
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (!c.press) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QString::fromUtf8(c.press))
+                    b->click();
+        });
+        EXPECT_EQ(askSaveDiscardCancel(QStringLiteral("Speichern?")), c.answer)
+            << (c.press ? c.press : "Escape");
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"Abbrechen", "Speichern", "Verwerfen"}));
+        EXPECT_EQ(defaultText, "Speichern");
     }
     setMessageBoxHandler(previous);
 }

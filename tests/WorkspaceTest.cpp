@@ -714,14 +714,15 @@ TEST_F(Workspace, TheContextMenuOffersModesViewCommandsOutputsAndUndoWithTheirKe
     });
     QContextMenuEvent e(QContextMenuEvent::Mouse, {50, 50}, view()->mapToGlobal(QPoint(50, 50)));
     QApplication::sendEvent(view(), &e);
-    EXPECT_EQ(
-        seen,
-        QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3", "Schachbrett | 4",
-                     "Lupe | 5", "Nebeneinander | 6", "Einpassen | Ctrl+0", "Zoom 100 % | Ctrl+1",
-                     "Bild 2 zurücksetzen | Ctrl+R", "Feinabgleich | Ctrl+E",
-                     "Bild 2 ausgerichtet speichern... | ", "Differenzbild speichern... | ",
-                     "Transformation speichern... | ", "Transformation laden... | ",
-                     "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
+    EXPECT_EQ(seen,
+              QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3", "Schachbrett | 4",
+                           "Lupe | 5", "Nebeneinander | 6", "Einpassen | Ctrl+0",
+                           "Zoom 100 % | Ctrl+1", "Bild 2 zurücksetzen | Ctrl+R",
+                           "Feinabgleich | Ctrl+E", "Bild 2 ausgerichtet speichern... | ",
+                           "Differenzbild speichern... | ", "Transformation speichern... | ",
+                           "Transformation laden... | ", "Sitzung öffnen... | Ctrl+O",
+                           "Sitzung speichern... | Ctrl+S", "Zuletzt geöffnete Sitzungen | ",
+                           "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
 }
 
 } // namespace

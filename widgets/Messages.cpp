@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -31,6 +32,18 @@ int showMessageBox(const QString &text, const QString &caption, UINT type)
     box.setText(text);
     box.setDetailedText(messageBoxDetails());
     box.setIcon(iconFor(type));
+    if ((type & MB_YESNO) != MB_YESNO && (type & MB_YESNOCANCEL) == MB_YESNOCANCEL) {
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.button(QMessageBox::Save)->setText(QStringLiteral("Speichern"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Verwerfen"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int chosen = box.exec();
+        return chosen == QMessageBox::Save      ? IDYES
+               : chosen == QMessageBox::Discard ? IDNO
+                                                : IDCANCEL;
+    }
     const bool question = (type & MB_YESNO) == MB_YESNO;
     box.setStandardButtons(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     // A question's safe answer is the default: Return alone writes nothing.
@@ -65,6 +78,19 @@ bool askYesNo(const QString &question)
 {
     return MessageBoxWithDetails(question, QString(), QString(), MB_YESNO | MB_ICONQUESTION) ==
            IDYES;
+}
+
+UnsavedChoice askSaveDiscardCancel(const QString &question)
+{
+    switch (
+        MessageBoxWithDetails(question, QString(), QString(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return UnsavedChoice::Save;
+    case IDNO:
+        return UnsavedChoice::Discard;
+    default:
+        return UnsavedChoice::Cancel;
+    }
 }
 
 void installMessageBoxes()

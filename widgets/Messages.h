@@ -20,6 +20,12 @@ void showMessage(const QString &text, MessageKind kind = MessageKind::Plain,
 // Asks a question with the buttons "Ja" and "Nein"; true for "Ja".
 bool askYesNo(const QString &question);
 
+// What to do with unsaved changes before they would be lost.
+enum class UnsavedChoice { Save, Discard, Cancel };
+// Asks `question` with the buttons "Speichern", "Verwerfen" and "Abbrechen"; Escape and
+// closing the box cancel.
+UnsavedChoice askSaveDiscardCancel(const QString &question);
+
 // Makes messages appear as modal boxes, and the fallback messages of scaled drawing with
 // them. The program calls it once at its start; tests record messages instead.
 void installMessageBoxes();
