@@ -162,9 +162,11 @@ TEST_F(SessionWindow, ASessionPutsBackEverythingInOneUndoStep)
     EXPECT_EQ(MainForm->di0.width(), 120);
     EXPECT_FALSE(link().modified());
 
-    // One undo step back to the values before.
+    // One undo step back to picture 2's placement and the transparency before; the global
+    // zoom is the view's, not a step.
     MainForm->PaintBox1->undoAction->trigger();
-    EXPECT_EQ(state().parameters(), before);
+    EXPECT_EQ(state().placement(), before.placement());
+    EXPECT_EQ(state().value(V::Transparency), before.transparency);
 }
 
 TEST_F(SessionWindow, TheKeysAndTheViewsMenuReachTheSessions)
