@@ -1,18 +1,17 @@
 #include "SessionFile.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -400,45 +399,12 @@ Result<QByteArray> checksum(const QString &path, const Background::CancelToken &
 
 std::vector<Result<QByteArray>> checksums(const QStringList &paths)
 {
-    const std::size_t count = std::size_t(paths.size());
-    std::vector<std::optional<Result<QByteArray>>> sums(count);
-    std::size_t pending = count;
-    const bool withEvents = QThread::currentThread()->eventDispatcher() != nullptr;
-    std::optional<QEventLoop> loop;
-    if (withEvents)
-        loop.emplace();
-    // Declared last: they go first, and by then every delivery has come.
-    std::vector<std::unique_ptr<Background::Runner>> runners;
-    runners.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        auto &runner = runners.emplace_back(std::make_unique<Background::Runner>());
-        runner->setObjectName(QStringLiteral("Checksum"));
-        runner->run(
-            [path = paths.at(qsizetype(i))](const Background::CancelToken &token) {
-                return checksum(path, token);
-            },
-            [&, i](Background::Outcome<QByteArray> outcome) {
-                sums[i].emplace(outcome.isCancelled()
-                                    ? Result<QByteArray>(Failure{QStringLiteral("Abgebrochen.")})
-                                    : std::move(outcome.result()));
-                if (--pending == 0 && loop)
-                    loop->quit();
-            });
-    }
-    if (loop) {
-        if (pending > 0)
-            loop->exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        for (const auto &runner : runners)
-            runner->wait();
-        for (const auto &runner : runners)
-            runner->deliverNow();
-    }
-    std::vector<Result<QByteArray>> results;
-    results.reserve(count);
-    for (std::optional<Result<QByteArray>> &slot : sums)
-        results.push_back(std::move(*slot));
-    return results;
+    std::vector<std::function<Result<QByteArray>(const Background::CancelToken &)>> jobs;
+    for (const QString &path : paths)
+        jobs.emplace_back(
+            [path](const Background::CancelToken &token) { return checksum(path, token); });
+    return Background::runEachAndWait<QByteArray>(jobs, QStringLiteral("Checksum"),
+                                                  QStringLiteral("Abgebrochen."));
 }
 
 Status save(const Session &s, const QString &fileName)

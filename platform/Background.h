@@ -6,7 +6,10 @@
 
 #include "Result.h"
 
+#include <QEventLoop>
 #include <QObject>
+#include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Background {
 
@@ -212,5 +216,54 @@ private:
     int m_niceness = 0;
     std::thread m_thread;
 };
+
+// Runs each of `jobs` (Result<T>(const CancelToken &)) on a runner of its own, all at the
+// same time, and hands back their results in the jobs' order. The calling thread waits:
+// one with an event loop (the user-interface thread) runs a local loop meanwhile, so that
+// windows keep painting while input waits; a thread without one waits for the runners and
+// takes their deliveries straight from its queue. Nothing cancels the jobs; a cancelled
+// one would give `cancelledText`.
+template <class T, class Job>
+std::vector<Result<T>> runEachAndWait(const std::vector<Job> &jobs, const QString &runnerName,
+                                      const QString &cancelledText)
+{
+    const std::size_t count = jobs.size();
+    std::vector<std::optional<Result<T>>> done(count);
+    std::size_t pending = count;
+    // A thread that has never had an event loop has no dispatcher, and a local loop could
+    // not wait there.
+    std::optional<QEventLoop> loop;
+    if (QThread::currentThread()->eventDispatcher() != nullptr)
+        loop.emplace();
+
+    // Declared last: they go first, and by then every delivery has come.
+    std::vector<std::unique_ptr<Runner>> runners;
+    runners.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto &runner = runners.emplace_back(std::make_unique<Runner>());
+        runner->setObjectName(runnerName);
+        runner->run(jobs[i], [&, i](Outcome<T> outcome) {
+            done[i].emplace(outcome.isCancelled() ? Result<T>(Failure{cancelledText})
+                                                  : std::move(outcome.result()));
+            if (--pending == 0 && loop)
+                loop->quit();
+        });
+    }
+    if (loop) {
+        if (pending > 0)
+            loop->exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        // All done before the first delivery: each reads the whole queue of this thread.
+        for (const auto &runner : runners)
+            runner->wait();
+        for (const auto &runner : runners)
+            runner->deliverNow();
+    }
+    std::vector<Result<T>> results;
+    results.reserve(count);
+    for (std::optional<Result<T>> &slot : done)
+        results.push_back(std::move(*slot));
+    return results;
+}
 
 } // namespace Background
