@@ -113,7 +113,15 @@ SessionLink::SessionLink(OverlayState &state, UndoHistory &history, CompareView 
             m_recent << f;
     fillRecentMenu();
 
-    connect(&m_state, &OverlayState::changed, this, [this] { guarded([this] { workChanged(); }); });
+    // Scrolling, the blink's phase and the view's size are no work: a pan drag or a blink
+    // does not collect the session anew.
+    connect(&m_state, &OverlayState::changed, this, [this](OverlayState::Changes what) {
+        const OverlayState::Changes view = OverlayState::ScrollChanged |
+                                           OverlayState::HiddenChanged |
+                                           OverlayState::ViewSizeChanged;
+        if (what.toInt() & ~view.toInt())
+            guarded([this] { workChanged(); });
+    });
 }
 
 SessionFile::Session SessionLink::current() const

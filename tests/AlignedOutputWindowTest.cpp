@@ -22,23 +22,9 @@ protected:
     }
 
     // Runs `action`, naming `fileName` in `dialog` once it shows.
-    void runNaming(QAction *action, QFileDialog *dialog, const QString &fileName)
+    static void runNaming(QAction *action, QFileDialog *dialog, const QString &fileName)
     {
-        bool named = false;
-        QTimer driver;
-        driver.setInterval(20);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (named || QApplication::activeModalWidget() != dialog)
-                return;
-            named = true;
-            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-            name->setText(fileName);
-            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
-        });
-        driver.start();
-        action->trigger();
-        driver.stop();
-        ASSERT_TRUE(named) << "the dialog did not show";
+        namingFile(dialog, fileName, [action] { action->trigger(); });
     }
 
     OverlayState &state() { return *MainForm->state; }

@@ -271,6 +271,16 @@ TEST_F(SideBySideView, TheWheelZoomsAboutThePointInEitherPane)
     }
     EXPECT_EQ(state.value(V::Zoom), 156);
     EXPECT_EQ(view->canvas(), expected());
+
+    // Zoom 100 % (Ctrl+1) keeps the scene point under the pointer in the right pane too.
+    const QPoint at(430, 150);
+    QTest::mouseMove(view, at);
+    const QString before = view->pointerText();
+    view->actualSizeAction->trigger();
+    EXPECT_EQ(state.value(V::Zoom), 100);
+    QTest::mouseMove(view, at + QPoint(1, 0));
+    QTest::mouseMove(view, at);
+    EXPECT_EQ(view->pointerText(), before);
 }
 
 // The ghost of the pointer shows in the other pane at the twin point and follows it; it

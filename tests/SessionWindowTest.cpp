@@ -33,25 +33,10 @@ protected:
         start();
     }
 
-    // Runs `run`, naming `fileName` in `dialog` once it shows.
     static void naming(QFileDialog *dialog, const QString &fileName,
                        const std::function<void()> &run)
     {
-        bool named = false;
-        QTimer driver;
-        driver.setInterval(20);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (named || QApplication::activeModalWidget() != dialog)
-                return;
-            named = true;
-            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-            name->setText(fileName);
-            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
-        });
-        driver.start();
-        run();
-        driver.stop();
-        ASSERT_TRUE(named) << "the dialog did not show";
+        namingFile(dialog, fileName, run);
     }
 
     OverlayState &state() { return *MainForm->state; }

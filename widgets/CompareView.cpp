@@ -157,8 +157,8 @@ void CompareView::stateChanged(OverlayState::Changes what)
 QPointF CompareView::zoomAnchor() const
 {
     if (m_pointer && rect().contains(m_pointer->toPoint()))
-        return *m_pointer;
-    return {width() / 2.0, height() / 2.0};
+        return scenePoint(*m_pointer);
+    return scenePoint({width() / 2.0, height() / 2.0});
 }
 
 void CompareView::render()
