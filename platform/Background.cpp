@@ -136,13 +136,14 @@ void Runner::deliverNow()
 
 bool Runner::event(QEvent *event)
 {
-    if (event->type() != Delivery::type())
-        return QObject::event(event);
     {
-        // The worker posted the delivery holding this lock: taking it here makes all that
-        // the work wrote visible, also to ThreadSanitizer, which does not see Qt's locks.
+        // The worker made and posted the delivery holding this lock: taking it before the
+        // event is read makes the event and all that the work wrote visible, also to
+        // ThreadSanitizer, which does not see Qt's locks.
         std::lock_guard lock(m_mutex);
     }
+    if (event->type() != Delivery::type())
+        return QObject::event(event);
     static_cast<Delivery *>(event)->job->deliver();
     return true;
 }
