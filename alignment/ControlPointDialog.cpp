@@ -437,6 +437,13 @@ std::vector<Pair> ControlPointDialog::completePairs() const
     return pairs;
 }
 
+ControlPoints::Orientation ControlPointDialog::orientation() const
+{
+    // As picture 2 lies now: mirrored in the window, and turned by quarters.
+    return m_controls ? ControlPoints::orientationOf(m_controls->values())
+                      : ControlPoints::Orientation{};
+}
+
 void ControlPointDialog::refresh()
 {
     const std::vector<Pair> pairs = completePairs();
@@ -450,7 +457,8 @@ void ControlPointDialog::refresh()
         m_fit = Failure{Reasons::noPictures()};
     } else {
         assessment = ControlPoints::assess(
-            pairs, model(), {m_size1.width(), m_size1.height(), m_size2.width(), m_size2.height()},
+            pairs, model(),
+            {m_size1.width(), m_size1.height(), m_size2.width(), m_size2.height(), orientation()},
             m_controls ? m_controls->rules() : ControlPoints::mainWindowRules(), m_explained);
         m_fit = assessment.fit();
     }
@@ -572,11 +580,13 @@ void ControlPointDialog::search()
     // The work gets its own copies: the main window may load another picture meanwhile.
     // The images are shared, not copied, until the work makes its pictures from them.
     const quint64 generation = m_search.run(
-        [image1 = m_image1, image2 = m_image2,
-         chosen = model()](const Background::CancelToken &token) -> Result<ControlPoints::Found> {
+        [image1 = m_image1, image2 = m_image2, chosen = model(),
+         orientation = orientation()](
+            const Background::CancelToken &token) -> Result<ControlPoints::Found> {
             const Picture picture1 = Picture::fromImage(image1);
             const Picture picture2 = Picture::fromImage(image2);
-            return ControlPoints::searchPairs(picture1, picture2, chosen, token.flag());
+            return ControlPoints::searchPairs(picture1, picture2, chosen, token.flag(),
+                                              orientation);
         },
         [this](const Background::Outcome<ControlPoints::Found> &found, quint64 generation) {
             guarded([&] { searchDone(generation, found); });

@@ -107,6 +107,8 @@ private:
     void move(int picture, int index, ControlPoints::PointF at, bool done);
     // Records the entries as one step and brings everything up to date.
     void commit(std::vector<Entry> entries);
+    // How picture 2 lies in the window, which the fit and the search keep.
+    ControlPoints::Orientation orientation() const;
     void refresh();
     void fillTable();
     void showMarkers();

@@ -53,7 +53,8 @@ QString pairsNeeded(int missing)
 QString mismatchText()
 {
     return QStringLiteral("Die Punkte in Bild 1 und Bild 2 passen nicht zusammen: Bild 2 müsste "
-                          "gespiegelt werden. Bitte prüfen Sie die Paare.");
+                          "gespiegelt werden (im Menü der Ansicht: Bild 2 spiegeln). Bitte "
+                          "prüfen Sie die Paare.");
 }
 
 // The continuous fit: zoom (k), compression share (m) and angle (degrees, counter-clockwise).
@@ -220,20 +221,58 @@ PointF landing(const Values &values, PointF p2, std::int32_t picture2Width,
     return Placement(values, {picture2Width, picture2Height}).land(p2);
 }
 
+Orientation orientationOf(const Values &values)
+{
+    Orientation o{values.mirrorX, values.mirrorY, 0};
+    if (std::isfinite(values.angle)) {
+        o.quarterTurn = 90 * std::nearbyint(std::remainder(values.angle, Extended(360)) / 90);
+        if (o.quarterTurn == -180)
+            o.quarterTurn = 180;
+    }
+    return o;
+}
+
+PointF mirrored(PointF p2, const Orientation &o, std::int32_t picture2Width,
+                std::int32_t picture2Height)
+{
+    return {o.mirrorX ? picture2Width - p2.x : p2.x, o.mirrorY ? picture2Height - p2.y : p2.y};
+}
+
 Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t picture2Width,
-                std::int32_t picture2Height, const Rules &rules)
+                std::int32_t picture2Height, const Rules &rules, const Orientation &orientation)
 {
     if (picture2Width <= 0 || picture2Height <= 0)
         return Failure{QStringLiteral("Bild 2 ist leer.")};
+    // Fitted as picture 2 mirrored beforehand, placed without mirroring: a mirrored
+    // placement lands each point where the unmirrored one lands its mirror image.
+    std::vector<Pair> unmirrored = pairs;
+    for (Pair &pair : unmirrored)
+        pair.p2 = mirrored(pair.p2, orientation, picture2Width, picture2Height);
     std::vector<const Pair *> used;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Pair &pair = pairs[i];
+    for (std::size_t i = 0; i < unmirrored.size(); ++i) {
+        const Pair &pair = unmirrored[i];
         for (double c : {pair.p1.x, pair.p1.y, pair.p2.x, pair.p2.y})
             if (!std::isfinite(c) || std::abs(c) > kMaxCoordinate)
                 return Failure{QStringLiteral("Paar %1 liegt außerhalb der Bilder.").arg(i + 1)};
         if (!pair.checkPoint)
             used.push_back(&pair);
     }
+    // The model without rotation keeps picture 2's quarter turn: picture 1's points turned
+    // back by it lie as picture 2's, scaled per axis. Quarter turns are exact.
+    const Extended turn = model == Model::Compression ? orientation.quarterTurn : 0;
+    const int quarters = int(std::lround(double(turn) / 90)) & 3;
+    const auto first = [quarters](PointF p1) {
+        const Vec a = upward(p1);
+        switch (quarters) {
+        case 1:
+            return Vec{a.y, -a.x};
+        case 2:
+            return Vec{-a.x, -a.y};
+        case 3:
+            return Vec{-a.y, a.x};
+        }
+        return a;
+    };
     const int n = int(used.size());
     if (n < minimumPairs(model))
         return Failure{pairsNeeded(minimumPairs(model) - n)};
@@ -241,7 +280,7 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
     // Centred on their means, the shift drops out of the linear part.
     Vec mean1, mean2;
     for (const Pair *pair : used) {
-        const Vec a = upward(pair->p1), b = upward(pair->p2);
+        const Vec a = first(pair->p1), b = upward(pair->p2);
         mean1.x += a.x, mean1.y += a.y, mean2.x += b.x, mean2.y += b.y;
     }
     mean1 = {mean1.x / n, mean1.y / n};
@@ -249,7 +288,7 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
     // Sums of products: P in picture 1, Q in picture 2.
     Extended pp = 0, uu = 0, vv = 0, uv = 0, xu = 0, yu = 0, xv = 0, yv = 0;
     for (const Pair *pair : used) {
-        const Vec a = upward(pair->p1), b = upward(pair->p2);
+        const Vec a = first(pair->p1), b = upward(pair->p2);
         const Extended px = a.x - mean1.x, py = a.y - mean1.y;
         const Extended qu = b.x - mean2.x, qv = b.y - mean2.y;
         pp += px * px + py * py;
@@ -281,7 +320,7 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
         const Extended k = xu / uu, km = yv / vv;
         if (!(k > 0) || !(km > 0))
             return Failure{mismatchText()};
-        shape = {k, km / k, 0};
+        shape = {k, km / k, turn};
         break;
     }
     case Model::RotationCompression: {
@@ -325,6 +364,8 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
         v.angle = held(rules.angle, std::remainder(shape.angle, Extended(360)));
         v = bestNearby(v, model, used, {picture2Width, picture2Height}, rules);
     }
+    v.mirrorX = orientation.mirrorX;
+    v.mirrorY = orientation.mirrorY;
 
     double sum = 0, checkSum = 0;
     std::vector<double> fittedErrors;

@@ -52,6 +52,20 @@ Rules mainWindowRules();
 // precision.
 Extended held(const SpinValue &rules, Extended value);
 
+// How picture 2 lies before the fit's own turn and scale: mirrored as the view mirrors it,
+// and the quarter turn that the model without rotation keeps (a multiple of 90 degrees).
+struct Orientation {
+    bool mirrorX = false, mirrorY = false;
+    Extended quarterTurn = 0;
+    bool operator==(const Orientation &) const = default;
+};
+// The orientation of picture 2 placed by `values`: its mirroring, and its angle to the
+// nearest quarter turn, within -180 to 180 degrees.
+Orientation orientationOf(const Values &values);
+// A point of picture 2 mirrored as `o` mirrors it; its own inverse.
+PointF mirrored(PointF p2, const Orientation &o, std::int32_t picture2Width,
+                std::int32_t picture2Height);
+
 struct Fit {
     Values values;
     std::vector<double> residuals; // per pair, in pixels of picture 1, after the controls' rounding
@@ -66,9 +80,11 @@ struct Fit {
 // (picture 2's size matters for the pivot, as in AlignmentMath). Fails with the German
 // text that says what is missing ("Noch 1 Paar nötig", "Die Punkte liegen auf einer Linie:
 // Stauchung Y nicht bestimmbar", ...). With exactly two fitted pairs and Model::Rotation
-// the values are those of AlignmentMath::alignWithRotation.
+// the values are those of AlignmentMath::alignWithRotation. The values are mirrored as
+// `orientation` says; the model without rotation keeps its quarter turn as the angle.
 Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t picture2Width,
-                std::int32_t picture2Height, const Rules &rules = mainWindowRules());
+                std::int32_t picture2Height, const Rules &rules = mainWindowRules(),
+                const Orientation &orientation = {});
 
 // Where point `p2` of picture 2 lands in picture 1 with the overlay `values`, as the main
 // window draws it at a global zoom of 100 %.

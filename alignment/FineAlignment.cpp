@@ -33,7 +33,8 @@ Result<ControlPoints::Values> corrected(const ControlPoints::Values &values,
     const ControlPoints::Model model = values.compression == 100
                                            ? ControlPoints::Model::Rotation
                                            : ControlPoints::Model::RotationCompression;
-    const Result<ControlPoints::Fit> fit = ControlPoints::fit(pairs, model, width2, height2, rules);
+    const Result<ControlPoints::Fit> fit = ControlPoints::fit(
+        pairs, model, width2, height2, rules, ControlPoints::orientationOf(values));
     if (!fit)
         return Failure{fit.error()};
     return fit->values;

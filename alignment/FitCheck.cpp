@@ -209,7 +209,7 @@ std::optional<OverlapError> overlapError(const std::vector<Pair> &pairs, const V
 Result<Fit> fitOverOverlap(const std::vector<Pair> &pairs, Model model, const Sizes &sizes,
                            const Rules &rules)
 {
-    Result<Fit> first = fit(pairs, model, sizes.width2, sizes.height2, rules);
+    Result<Fit> first = fit(pairs, model, sizes.width2, sizes.height2, rules, sizes.orientation);
     const std::optional<Misalignment::Map> truth = affineOf(fittedPairs(pairs));
     if (!first || !truth)
         return first;
@@ -232,7 +232,7 @@ Result<Fit> fitOverOverlap(const std::vector<Pair> &pairs, Model model, const Si
                 grid.push_back({p1, back(p1)});
             }
         }
-        const Result<Fit> over = fit(grid, model, sizes.width2, sizes.height2, rules);
+        const Result<Fit> over = fit(grid, model, sizes.width2, sizes.height2, rules, sizes.orientation);
         if (!over)
             break;
         values = over->values;
@@ -268,7 +268,7 @@ Assessment assess(const std::vector<Pair> &pairs, Model chosen, const Sizes &siz
     Assessment a;
     a.chosen = chosen;
     for (const Model m : kModels)
-        a.fits[std::size_t(m)] = fit(pairs, m, sizes.width2, sizes.height2, rules);
+        a.fits[std::size_t(m)] = fit(pairs, m, sizes.width2, sizes.height2, rules, sizes.orientation);
     const Result<Fit> &own = a.fit();
     if (own && own->fitted >= kLeastPairsToCompare) {
         for (const Model m : kModels) {

@@ -13,8 +13,10 @@
 
 namespace ControlPoints {
 
+// The pictures' sizes, and how picture 2 lies in its own frame (the fits keep it).
 struct Sizes {
     int width1 = 0, height1 = 0, width2 = 0, height2 = 0;
+    Orientation orientation;
 };
 
 // The three models in the order of their unknowns, as the dialog lists them.

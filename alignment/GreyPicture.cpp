@@ -68,7 +68,9 @@ Reduced reduced(const cv::Mat &grey, int longestSide)
     return reducedBy(grey, longest > longestSide ? double(longest) / longestSide : 1.0);
 }
 
-GreySource::GreySource(const Picture &picture) : m_view(picture.view())
+GreySource::GreySource(const Picture &picture, const Orientation &orientation)
+    : m_view(picture.view()), m_mirrorX(orientation.mirrorX), m_mirrorY(orientation.mirrorY),
+      m_quarters(int(std::lround(double(orientation.quarterTurn) / 90)) & 3)
 {
     if (!m_view.empty() && !direct())
         m_grey = greyPicture(picture);
@@ -85,36 +87,95 @@ cv::Mat GreySource::storedBand(int top, int rows, int left, int columns) const
                    std::size_t(m_view.stride));
 }
 
+cv::Size GreySource::size() const
+{
+    return m_quarters % 2 ? cv::Size(m_view.height, m_view.width)
+                          : cv::Size(m_view.width, m_view.height);
+}
+
+cv::Point2d GreySource::toPicture(cv::Point2d p) const
+{
+    // Back through the quarter turns, one at a time: a point (x, y) of a picture w wide
+    // was (w - y, x) before a counter-clockwise quarter turn.
+    cv::Size at = size();
+    for (int i = 0; i < m_quarters; ++i) {
+        p = cv::Point2d(at.height - p.y, p.x);
+        at = cv::Size(at.height, at.width);
+    }
+    if (m_mirrorX)
+        p.x = m_view.width - p.x;
+    if (m_mirrorY)
+        p.y = m_view.height - p.y;
+    return p;
+}
+
+cv::Rect GreySource::stored(cv::Rect r) const
+{
+    const cv::Point2d a = toPicture(cv::Point2d(r.x, r.y));
+    const cv::Point2d b = toPicture(cv::Point2d(r.x + r.width, r.y + r.height));
+    const int left = int(std::lround(std::min(a.x, b.x))), top = int(std::lround(std::min(a.y, b.y)));
+    return {left, top, int(std::lround(std::max(a.x, b.x))) - left,
+            int(std::lround(std::max(a.y, b.y))) - top};
+}
+
+cv::Mat GreySource::oriented(const cv::Mat &own) const
+{
+    if (!m_mirrorX && !m_mirrorY && m_quarters == 0)
+        return own;
+    cv::Mat m = own;
+    if (m_mirrorX || m_mirrorY) {
+        cv::Mat flipped;
+        cv::flip(m, flipped, m_mirrorX && m_mirrorY ? -1 : m_mirrorX ? 1 : 0);
+        m = flipped;
+    }
+    static constexpr cv::RotateFlags kTurns[] = {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_180,
+                                                 cv::ROTATE_90_CLOCKWISE};
+    if (m_quarters != 0) {
+        cv::Mat turned;
+        cv::rotate(m, turned, kTurns[m_quarters - 1]);
+        m = turned;
+    }
+    return m;
+}
+
 Reduced GreySource::reducedBy(int factor) const
 {
     Reduced r;
     if (empty())
         return r;
     factor = std::max(1, factor);
-    const int w = std::max(1, m_view.width / factor), h = std::max(1, m_view.height / factor);
-    const int usedW = std::min(m_view.width, w * factor),
-              usedH = std::min(m_view.height, h * factor);
+    // Whole blocks from the oriented frame's top-left corner on; the rest, narrower than a
+    // block, is left out at its right and bottom edges, wherever they lie in the picture.
+    const cv::Size whole = size();
+    const int w = std::max(1, whole.width / factor), h = std::max(1, whole.height / factor);
+    const int usedW = std::min(whole.width, w * factor),
+              usedH = std::min(whole.height, h * factor);
     r.scaleX = double(usedW) / w;
     r.scaleY = double(usedH) / h;
+    const cv::Rect used = stored(cv::Rect(0, 0, usedW, usedH));
+    const cv::Size small = m_quarters % 2 ? cv::Size(h, w) : cv::Size(w, h);
     if (!direct()) {
+        cv::Mat own;
         if (factor == 1)
-            r.grey = m_grey;
+            own = m_grey(used);
         else
-            cv::resize(m_grey(cv::Rect(0, 0, usedW, usedH)), r.grey, cv::Size(w, h), 0, 0,
-                       cv::INTER_AREA);
+            cv::resize(m_grey(used), own, small, 0, 0, cv::INTER_AREA);
+        r.grey = oriented(own);
         return r;
     }
     // Reduced in colour first: the whole-factor area reduction reads the picture once and
     // writes only the small copy.
-    const cv::Mat band = storedBand(0, usedH, 0, usedW);
-    cv::Mat small;
+    const cv::Mat band = storedBand(used.y, used.height, used.x, used.width);
+    cv::Mat reducedBand;
     if (factor == 1)
-        small = band;
+        reducedBand = band;
     else
-        cv::resize(band, small, cv::Size(w, h), 0, 0, cv::INTER_AREA);
-    cv::Mat upsideDown;
-    cv::cvtColor(small, upsideDown, m_view.bits == 24 ? cv::COLOR_BGR2GRAY : cv::COLOR_BGRA2GRAY);
-    cv::flip(upsideDown, r.grey, 0);
+        cv::resize(band, reducedBand, small, 0, 0, cv::INTER_AREA);
+    cv::Mat upsideDown, own;
+    cv::cvtColor(reducedBand, upsideDown,
+                 m_view.bits == 24 ? cv::COLOR_BGR2GRAY : cv::COLOR_BGRA2GRAY);
+    cv::flip(upsideDown, own, 0);
+    r.grey = oriented(own);
     return r;
 }
 
@@ -126,13 +187,14 @@ Reduced GreySource::reduced(int longestSide) const
 
 cv::Mat GreySource::patch(cv::Rect rect) const
 {
+    const cv::Rect own = stored(rect);
     if (!direct())
-        return m_grey(rect).clone();
-    const cv::Mat band = storedBand(rect.y, rect.height, rect.x, rect.width);
+        return oriented(m_grey(own).clone());
+    const cv::Mat band = storedBand(own.y, own.height, own.x, own.width);
     cv::Mat upsideDown, grey;
     cv::cvtColor(band, upsideDown, m_view.bits == 24 ? cv::COLOR_BGR2GRAY : cv::COLOR_BGRA2GRAY);
     cv::flip(upsideDown, grey, 0);
-    return grey;
+    return oriented(grey);
 }
 
 double structureOf(const cv::Mat &patch)

@@ -4,6 +4,7 @@
 // the whole search may.
 #pragma once
 
+#include "ControlPoints.h"
 #include "Picture.h"
 
 #include <opencv2/core.hpp>
@@ -32,12 +33,17 @@ Reduced reducedBy(const cv::Mat &grey, double factor);
 // outer product of its gradients, in (grey levels per pixel)².
 double structureOf(const cv::Mat &patch);
 
-// A picture to take grey copies from. Borrows the picture, which must outlive it.
+// A picture to take grey copies from, in its own frame or oriented: mirrored as the
+// overlay mirrors picture 2, then turned by the orientation's quarter turn, counter-
+// clockwise as the overlay turns it. Sizes, copies and rectangles are in the oriented
+// frame; `toPicture` takes a point back. Borrows the picture, which must outlive it.
 class GreySource {
 public:
-    explicit GreySource(const Picture &picture);
+    explicit GreySource(const Picture &picture, const Orientation &orientation = {});
 
-    cv::Size size() const { return {m_view.width, m_view.height}; }
+    cv::Size size() const;
+    // A point of the oriented frame (pixel i covers [i, i + 1)) in the picture's own.
+    cv::Point2d toPicture(cv::Point2d oriented) const;
     bool empty() const { return m_view.empty(); }
 
     // Reduced by the whole number `factor`: pixel (i, j) of the copy is the mean of the
@@ -50,11 +56,17 @@ public:
     cv::Mat patch(cv::Rect rect) const;
 
 private:
+    // The picture's own rectangle that an oriented one shows.
+    cv::Rect stored(cv::Rect oriented) const;
+    // A copy in the picture's own frame turned into the oriented one.
+    cv::Mat oriented(const cv::Mat &own) const;
     // The stored rows of a top-down band [top, top + rows) as a matrix, bottom row first.
     cv::Mat storedBand(int top, int rows, int left, int columns) const;
     bool direct() const { return m_view.bits == 24 || m_view.bits == 32; }
 
     Raster::PixelView m_view;
+    bool m_mirrorX = false, m_mirrorY = false;
+    int m_quarters = 0; // counter-clockwise, 0 to 3
     cv::Mat m_grey; // the whole picture in grey, for the depths read pixel by pixel
 };
 

@@ -545,12 +545,12 @@ std::optional<Matched> matchFeatures(const GreySource &source1, const GreySource
 }
 
 Result<Found> search(const Picture &picture1, const Picture &picture2, Model model,
-                     const std::atomic_bool *cancel)
+                     const Orientation &orientation, const std::atomic_bool *cancel)
 {
     const Failure stop{QStringLiteral("Die Suche wurde abgebrochen.")};
     if (const std::optional<QString> why = Reasons::unusable(picture1, picture2))
         return Failure{*why};
-    const GreySource source1(picture1), source2(picture2);
+    const GreySource source1(picture1), source2(picture2, orientation);
     const cv::Size size1 = source1.size(), size2 = source2.size();
     const std::optional<Matched> matched = matchFeatures(source1, source2, cancel);
     if (!matched)
@@ -612,7 +612,8 @@ Result<Found> search(const Picture &picture1, const Picture &picture2, Model mod
     for (const Match &m : measured) {
         Pair pair;
         pair.p1 = {m.x1, m.y1};
-        pair.p2 = {m.x2, m.y2};
+        const cv::Point2d own = source2.toPicture(cv::Point2d(m.x2, m.y2));
+        pair.p2 = {own.x, own.y};
         pair.automatic = true;
         result.pairs.push_back(pair);
     }
@@ -647,7 +648,7 @@ QString diagnose(const Picture &picture1, const Picture &picture2, const Values 
 {
     if (const std::optional<QString> why = Reasons::unusable(picture1, picture2))
         return *why;
-    const GreySource source1(picture1), source2(picture2);
+    const GreySource source1(picture1), source2(picture2, orientationOf(values));
     const std::optional<Matched> matched = matchFeatures(source1, source2, cancel);
     if (!matched)
         return {};
@@ -675,10 +676,15 @@ QString diagnose(const Picture &picture1, const Picture &picture2, const Values 
     if (!convincing(found, matches.size()))
         return matched->structured ? Reasons::differentScenes() : Reasons::tooLittleStructure();
 
-    // Where the values put picture 2 against where the features say it lies.
-    const PointF o = landing(values, {0, 0}, picture2.width(), picture2.height());
-    const PointF x = landing(values, {1, 0}, picture2.width(), picture2.height());
-    const PointF y = landing(values, {0, 1}, picture2.width(), picture2.height());
+    // Where the values put picture 2 against where the features say it lies, both from the
+    // frame the features were found in.
+    const auto placedAt = [&](double x, double y) {
+        const cv::Point2d own = source2.toPicture(cv::Point2d(x, y));
+        return landing(values, {own.x, own.y}, picture2.width(), picture2.height());
+    };
+    const PointF o = placedAt(0, 0);
+    const PointF x = placedAt(1, 0);
+    const PointF y = placedAt(0, 1);
     const Affine placed(x.x - o.x, y.x - o.x, o.x, x.y - o.y, y.y - o.y, o.y, 0, 0, 1);
     if (!plausible(placed))
         return Reasons::tooFarApart({});
@@ -692,10 +698,10 @@ QString diagnose(const Picture &picture1, const Picture &picture2, const Values 
 } // namespace
 
 Result<Found> searchPairs(const Picture &picture1, const Picture &picture2, Model model,
-                          const std::atomic_bool *cancel)
+                          const std::atomic_bool *cancel, const Orientation &orientation)
 {
     try {
-        return search(picture1, picture2, model, cancel);
+        return search(picture1, picture2, model, orientation, cancel);
     } catch (const std::bad_alloc &) {
         return Failure{Reasons::outOfMemory()};
     } catch (const cv::Exception &) {

@@ -34,13 +34,17 @@ struct Found {
 // Cancelled whatever it returns. Pure work: no widgets, callable from any thread.
 //
 // The points are in the overlay's frame: pixel (X, Y) covers [X, X + 1) × [Y, Y + 1), so
-// a pixel's centre is (X + 0.5, Y + 0.5).
+// a pixel's centre is (X + 0.5, Y + 0.5). Picture 2 is searched as `orientation` lays it
+// (mirrored, turned by quarters); its points are given in its own frame all the same, and a
+// fit with the same orientation places it.
 Result<Found> searchPairs(const Picture &picture1, const Picture &picture2, Model model,
-                          const std::atomic_bool *cancel = nullptr);
+                          const std::atomic_bool *cancel = nullptr,
+                          const Orientation &orientation = {});
 
 // Why picture 2 placed by `values` cannot be measured against picture 1, as the pictures'
 // features tell: too small, too little structure, different scenes or viewpoints, or too
 // far apart (with how far). Empty when the features see nothing wrong with the values.
+// Picture 2 is looked at as the values mirror it and turn it by quarters.
 QString whyNotMeasurable(const Picture &picture1, const Picture &picture2, const Values &values,
                          const std::atomic_bool *cancel = nullptr);
 

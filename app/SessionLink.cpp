@@ -140,7 +140,7 @@ SessionFile::Session SessionLink::current() const
     }
     const OverlayState::Parameters &p = m_state.parameters();
     s.values = {double(p.zoom),  double(p.zoom2), double(p.transparency), double(p.compression),
-                double(p.xMove), double(p.yMove), double(p.angle)};
+                double(p.xMove), double(p.yMove), double(p.angle), p.mirrorX, p.mirrorY};
     s.mode = m_state.mode();
     s.splitFraction = m_state.splitFraction();
     s.blinking = m_state.blinking();
@@ -436,6 +436,7 @@ void SessionLink::apply(const SessionFile::Session &s, const QStringList &files,
         };
         for (const auto &[v, value] : values)
             m_state.setValue(v, value);
+        m_state.setMirrored(s.values.mirrorX, s.values.mirrorY);
         m_state.setMode(s.mode);
         m_state.setSplitFraction(s.splitFraction);
         m_state.setBlinking(s.blinking);

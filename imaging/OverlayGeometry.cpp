@@ -23,6 +23,8 @@ void place(Params &p, const Placement &placement)
     p.phi = placement.angle;
     p.XM = placement.xMove;
     p.YM = placement.yMove;
+    p.mirrorX = placement.mirrorX;
+    p.mirrorY = placement.mirrorY;
 }
 
 Params fullSize(std::int32_t pw1, std::int32_t ph1, std::int32_t pw2, std::int32_t ph2,
@@ -68,8 +70,26 @@ Geometry compute(const Params &p)
     const double theta = double(p.phi * std::numbers::pi_v<Extended> / 180);
     const Extended c = std::cos(Extended(theta)), s = std::sin(Extended(theta));
     const Extended W2 = Extended(g.W2), H2 = Extended(g.H2);
-    const float M2[6] = {float(W2 * c), float(W2 * s), float(-H2 * s),
-                         float(H2 * c), float(g.px),   float(-Extended(g.py))};
+    // The unit square's corner (0, 0) is picture 2's bottom-left; mirroring exchanges its
+    // sides in the unit square, u to 1 - u or v to 1 - v, before the rest.
+    Extended m11 = W2 * c, m12 = W2 * s, m21 = -H2 * s, m22 = H2 * c;
+    Extended shiftX = 0, shiftY = 0;
+    if (p.mirrorX) {
+        shiftX += m11, shiftY += m12;
+        m11 = -m11, m12 = -m12;
+    }
+    if (p.mirrorY) {
+        shiftX += m21, shiftY += m22;
+        m21 = -m21, m22 = -m22;
+    }
+    g.mirrorShiftX = double(shiftX);
+    g.mirrorShiftY = double(shiftY);
+    const float M2[6] = {float(m11),
+                         float(m12),
+                         float(m21),
+                         float(m22),
+                         float(Extended(g.px) + shiftX),
+                         float(-Extended(g.py) + shiftY)};
     for (int i = 0; i < 6; ++i) {
         g.M1[i] = M1[i];
         g.M2[i] = M2[i];
@@ -105,12 +125,16 @@ Geometry shifted(const Geometry &g, std::int64_t dx)
     Geometry moved = g;
     moved.ox += dx;
     moved.px += dx;
-    moved.M2[4] = float(moved.px); // as `compute` makes it
+    moved.M2[4] = float(Extended(moved.px) + Extended(g.mirrorShiftX)); // as `compute` makes it
     return moved;
 }
 
 Point landing(const Geometry &g, const Params &p, double sx, double sy)
 {
+    if (p.mirrorX)
+        sx = p.pw2 - sx;
+    if (p.mirrorY)
+        sy = p.ph2 - sy;
     const double theta = double(p.phi) * std::numbers::pi / 180;
     const double a = p.pw2 ? sx * double(g.W2) / p.pw2 : 0;
     const double b = p.ph2 ? sy * double(g.H2) / p.ph2 : 0;
@@ -131,7 +155,8 @@ std::optional<Point> pointOfPicture2(const Geometry &g, const Params &p, double 
     const double a = dx * c - dy * s;
     const double h = -dx * s - dy * c;
     const double b = double(g.H2) - h;
-    return Point{a * p.pw2 / double(g.W2), b * p.ph2 / double(g.H2)};
+    const double sx = a * p.pw2 / double(g.W2), sy = b * p.ph2 / double(g.H2);
+    return Point{p.mirrorX ? p.pw2 - sx : sx, p.mirrorY ? p.ph2 - sy : sy};
 }
 
 std::optional<Point> pointOfPicture1(const Geometry &g, const Params &p, double x, double y)

@@ -10,9 +10,12 @@
 
 namespace Overlay {
 
-// Picture 2's place over picture 1: the five values that aligning it sets.
+// Picture 2's place over picture 1: the five values that aligning it sets, and whether
+// picture 2 is mirrored: left and right exchanged (mirrorX), top and bottom (mirrorY), in
+// its own frame before it is zoomed, compressed, turned and shifted.
 struct Placement {
     Extended zoom2 = 100, compression = 100, angle = 0, xMove = 0, yMove = 0;
+    bool mirrorX = false, mirrorY = false;
     bool operator==(const Placement &) const = default;
 };
 
@@ -23,6 +26,7 @@ struct Params {
     Extended T = 50;         // transparency of picture 2, percent
     Extended phi = 0;        // angle of picture 2, degrees, counter-clockwise on screen
     Extended XM = 0, YM = 0; // shift of picture 2 in pixels of picture 1 at zoom 100
+    bool mirrorX = false, mirrorY = false; // picture 2 mirrored in its own frame
     std::int32_t pw1 = 0, ph1 = 0, pw2 = 0, ph2 = 0;
     bool exportMode = false;
     // Screen mode: the scroll bar positions and the view's size.
@@ -51,8 +55,11 @@ struct Geometry {
     std::int64_t ox, oy, px, py;
     std::int64_t compositeW, compositeH;
     float M1[6]; // turns the destination upside down within H2
-    float M2[6]; // scale, rotation and shift of picture 2
+    float M2[6]; // mirroring, scale, rotation and shift of picture 2
     float f;     // opacity of picture 2
+    // What mirroring adds to M2's shift: M2[4] is px plus mirrorShiftX, M2[5] minus py
+    // plus mirrorShiftY.
+    double mirrorShiftX = 0, mirrorShiftY = 0;
 };
 
 // Nearest integer, ties to the even one; drop the fraction. Both saturate at the limits of
@@ -72,7 +79,8 @@ Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Exte
 Geometry shifted(const Geometry &g, std::int64_t dx);
 
 // Where point (sx, sy) of picture 2 (its own pixels, y downward) lands in the composite,
-// by the placement above.
+// by the placement above. A mirrored picture 2 lands as its mirror image would unmirrored:
+// (pw2 - sx) for sx, (ph2 - sy) for sy.
 struct Point {
     double x, y;
 };

@@ -217,6 +217,8 @@ QByteArray toJson(const Session &s, const QDir &sessionDir)
     QJsonObject values;
     for (const NumberRule &r : kValueRules)
         values.insert(QLatin1String(r.key), s.values.*r.field);
+    values.insert(QStringLiteral("mirrorX"), s.values.mirrorX);
+    values.insert(QStringLiteral("mirrorY"), s.values.mirrorY);
     root.insert(QStringLiteral("values"), values);
 
     QJsonObject view;
@@ -291,6 +293,11 @@ Result<Session> fromJson(const QByteArray &json)
         if (const Status st = readNumber(values.value(), QLatin1String(r.key), s.values.*r.field,
                                          r.minimum, r.maximum, QStringLiteral("Werte"));
             !st)
+            return Failure{st.error()};
+    // Files of sessions before mirroring was known have none: not mirrored.
+    for (const auto &[key, target] : {std::pair{QStringLiteral("mirrorX"), &s.values.mirrorX},
+                                      std::pair{QStringLiteral("mirrorY"), &s.values.mirrorY}})
+        if (const Status st = readBool(values.value(), key, *target, QStringLiteral("Werte")); !st)
             return Failure{st.error()};
 
     const Result<QJsonObject> view = readObject(root, QStringLiteral("view"));

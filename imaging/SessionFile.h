@@ -54,10 +54,12 @@ struct PictureRef {
     }
 };
 
-// The seven values as the main window's fields hold them.
+// The seven values as the main window's fields hold them, and whether picture 2 is
+// mirrored (left and right exchanged, top and bottom).
 struct Values {
     double zoom = 100, zoom2 = 100, transparency = 50, compression = 100, xMove = 0, yMove = 0,
            angle = 0;
+    bool mirrorX = false, mirrorY = false;
     bool operator==(const Values &) const = default;
 };
 

@@ -26,6 +26,8 @@ const QString kCompression = QStringLiteral("StauchYEd");
 const QString kXMove = QStringLiteral("XmoveEd");
 const QString kYMove = QStringLiteral("YMoveEd");
 const QString kAngle = QStringLiteral("WinkelEd");
+const QString kMirrorX = QStringLiteral("mirrorX"); // not a field: the view menu's mirroring
+const QString kMirrorY = QStringLiteral("mirrorY");
 
 // A turn and scales this close to a pure one are taken as one: what doubles written with
 // their shortest digits and read back may differ by.
@@ -116,11 +118,22 @@ Matrix matrix(QSize size1, QSize size2, const Overlay::Placement &placement)
     return {ex.x - t.x, ey.x - t.x, t.x, ex.y - t.y, ey.y - t.y, t.y, 0, 0, 1};
 }
 
-Result<Overlay::Placement> placementOf(const Matrix &m, QSize size2)
+Result<Overlay::Placement> placementOf(const Matrix &given, QSize size2)
 {
     if (size2.isEmpty())
         return Failure{QStringLiteral("Ohne die Größe von Bild 2 lässt sich die Matrix nicht in "
                                       "Werte umrechnen.")};
+    // A matrix that mirrors is picture 2 with left and right exchanged, placed without
+    // mirroring: x goes to (width - x) first. Mirrored top and bottom instead is the same
+    // picture turned by half a turn more.
+    Matrix m = given;
+    const bool mirrored = m[0] * m[4] - m[1] * m[3] < 0;
+    if (mirrored) {
+        m[2] += m[0] * size2.width();
+        m[5] += m[3] * size2.width();
+        m[0] = -m[0];
+        m[3] = -m[3];
+    }
     // Across picture 2: kx (cos, -sin); down: ky (sin, cos), as the view turns it.
     const double kx = std::hypot(m[0], m[3]);
     const double ky = std::hypot(m[1], m[4]);
@@ -129,7 +142,7 @@ Result<Overlay::Placement> placementOf(const Matrix &m, QSize size2)
     const double theta = std::atan2(-m[3], m[0]);
     const double c = std::cos(theta), s = std::sin(theta);
     if (std::abs(m[1] / ky - s) > kTolerance || std::abs(m[4] / ky - c) > kTolerance)
-        return Failure{QStringLiteral("Die Matrix schert oder spiegelt Bild 2; Motivo kann nur "
+        return Failure{QStringLiteral("Die Matrix schert Bild 2; Motivo kann nur spiegeln, "
                                       "drehen, zoomen, stauchen und verschieben.")};
     const double h2 = ky * size2.height();
     Overlay::Placement placement;
@@ -138,6 +151,7 @@ Result<Overlay::Placement> placementOf(const Matrix &m, QSize size2)
     placement.angle = Extended(theta) * 180 / std::numbers::pi_v<Extended>;
     placement.xMove = Extended(m[2] + h2 * s);
     placement.yMove = Extended(m[5] - h2 * (1 - c));
+    placement.mirrorX = mirrored;
     return placement;
 }
 
@@ -168,6 +182,8 @@ QByteArray toJson(const Transform &t)
     values.insert(kXMove, double(t.placement.xMove));
     values.insert(kYMove, double(t.placement.yMove));
     values.insert(kAngle, double(t.placement.angle));
+    values.insert(kMirrorX, t.placement.mirrorX);
+    values.insert(kMirrorY, t.placement.mirrorY);
     QJsonObject root;
     root.insert(QStringLiteral("format"), kFormat);
     root.insert(QStringLiteral("version"), kVersion);
@@ -222,6 +238,13 @@ Result<Transform> fromJson(const QByteArray &json)
              {std::pair{kZoom, &t.zoom}, std::pair{kTransparency, &t.transparency}}) {
             if (const Result<bool> read = readValue(v, key, *target, false); !read)
                 return Failure{read.error()};
+        }
+        for (const auto &[key, target] : {std::pair{kMirrorX, &t.placement.mirrorX},
+                                          std::pair{kMirrorY, &t.placement.mirrorY}}) {
+            const QJsonValue flag = v.value(key);
+            if (!flag.isUndefined() && !flag.isBool())
+                return Failure{QStringLiteral("Der Wert %1 ist weder true noch false.").arg(key)};
+            *target = flag.toBool(false);
         }
         return t;
     }

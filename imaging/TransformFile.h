@@ -35,7 +35,8 @@ struct Transform {
 Matrix matrix(QSize size1, QSize size2, const Overlay::Placement &placement);
 
 // The placement whose matrix is `m` for picture 2 of `size2`, when `m` is a turn and a
-// scale across and down with no shear or mirroring; fails with the reason otherwise.
+// scale across and down with no shear, perhaps mirrored (then as left and right
+// exchanged); fails with the reason otherwise.
 Result<Overlay::Placement> placementOf(const Matrix &m, QSize size2);
 
 QByteArray toJson(const Transform &t);

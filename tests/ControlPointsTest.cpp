@@ -92,6 +92,21 @@ const ExactCase kExactCases[] = {
     {"stretch", Model::Compression, {150, 130.75, 0, 0, 0}, {2000, 2000}},
     {"both", Model::RotationCompression, {110.5, 87.5, 37.25, 300, -120}, {3000, 2000}},
     {"both, turned far", Model::RotationCompression, {75, 115, -160.75, 2000, 1800}, {2400, 1600}},
+    // Picture 2 mirrored, and turned by quarters without a rotation in the model.
+    {"mirrored, turned", Model::Rotation, {123.45, 100, 17.25, -40, 85, true, false}, {3000, 2000}},
+    {"compression, quarter turn", Model::Compression, {80.25, 92.5, 90, 1500, 22}, {4000, 3000}},
+    {"compression, mirrored upside down",
+     Model::Compression,
+     {150, 130.75, 180, 2000, 2000, false, true},
+     {2000, 2000}},
+    {"compression, quarter back, mirrored both ways",
+     Model::Compression,
+     {64.5, 110, -90, 10, 3000, true, true},
+     {2400, 1600}},
+    {"both, mirrored",
+     Model::RotationCompression,
+     {110.5, 87.5, 37.25, 300, -120, false, true},
+     {3000, 2000}},
 };
 
 TEST(ControlPointFit, RecoversTheValuesOfExactPointsForEveryModel)
@@ -99,8 +114,11 @@ TEST(ControlPointFit, RecoversTheValuesOfExactPointsForEveryModel)
     for (const ExactCase &c : kExactCases) {
         SCOPED_TRACE(c.name);
         const std::vector<Pair> pairs = pairsFor(c.values, c.picture2, 9);
-        const Result<Fit> f = fit(pairs, c.model, c.picture2.w, c.picture2.h);
+        const Result<Fit> f = fit(pairs, c.model, c.picture2.w, c.picture2.h, mainWindowRules(),
+                                  orientationOf(c.values));
         ASSERT_TRUE(f) << f.error().toStdString();
+        EXPECT_EQ(f->values.mirrorX, c.values.mirrorX);
+        EXPECT_EQ(f->values.mirrorY, c.values.mirrorY);
         // The drawn size of picture 2 is whole pixels, so a zoom a rounding step off can
         // draw it alike; the view must match exactly, the values to that step.
         EXPECT_LT(maxOf(f->residuals), 1e-6);
@@ -114,12 +132,29 @@ TEST(ControlPointFit, RecoversTheValuesOfExactPointsForEveryModel)
     }
 }
 
+// Pairs of a mirrored picture 2 fitted as if it were not: the models that keep the axes
+// apart say that picture 2 must be mirrored; the fit as it lies then fits them.
+TEST(ControlPointFit, MirroredPairsAskForMirroring)
+{
+    const Values values{90, 100, 0, 100, 50, true, false};
+    const std::vector<Pair> pairs = pairsFor(values, {1000, 800}, 9);
+    const Result<Fit> unmirrored = fit(pairs, Model::Compression, 1000, 800);
+    ASSERT_FALSE(unmirrored);
+    EXPECT_TRUE(unmirrored.error().contains(QStringLiteral("Bild 2 spiegeln")))
+        << unmirrored.error().toStdString();
+    const Result<Fit> mirrored =
+        fit(pairs, Model::Compression, 1000, 800, mainWindowRules(), {true, false, 0});
+    ASSERT_TRUE(mirrored) << mirrored.error().toStdString();
+    EXPECT_LT(mirrored->rms, 1e-6);
+}
+
 TEST(ControlPointFit, WithNoiseNoNeighbouringControlValuesFitBetter)
 {
     for (const ExactCase &c : kExactCases) {
         SCOPED_TRACE(c.name);
         const std::vector<Pair> pairs = pairsFor(c.values, c.picture2, 15, 0.8, 7);
-        const Result<Fit> f = fit(pairs, c.model, c.picture2.w, c.picture2.h);
+        const Result<Fit> f = fit(pairs, c.model, c.picture2.w, c.picture2.h, mainWindowRules(),
+                                  orientationOf(c.values));
         ASSERT_TRUE(f) << f.error().toStdString();
         const double best = f->rms;
         EXPECT_NEAR(rmsWithBestShift(f->values, pairs, c.picture2), best, 1e-9);

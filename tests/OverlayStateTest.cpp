@@ -380,10 +380,10 @@ TEST(OverlayState, UndoValuesArePicture2sPlacementAndTheTransparency)
     ShownState s;
     OverlayState &state = s.state;
     state.setValue(V::Zoom, 250);
-    state.setPlacement({110.5L, 90, 3.25L, 12, -7});
+    state.setPlacement({110.5L, 90, 3.25L, 12, -7, true, false});
     state.setValue(V::Transparency, 30);
     const OverlayState::UndoValues v = state.undoValues();
-    EXPECT_EQ(v, (OverlayState::UndoValues{110.5L, 30, 90, 12, -7, 3.25L}));
+    EXPECT_EQ(v, (OverlayState::UndoValues{110.5L, 30, 90, 12, -7, 3.25L, true, false}));
     Heard heard(state);
     state.setUndoValues({100, 50, 100, 0, 0, 0});
     ASSERT_EQ(heard.changes.size(), 1u);
@@ -430,6 +430,79 @@ TEST(OverlayState, FitAndResetAreOneChangeEach)
     EXPECT_EQ(state.value(V::Zoom), 136); // 640 x 273 over 400 x 200
     EXPECT_EQ(state.scroll(), QPoint(0, 0));
     EXPECT_EQ(state.placement(), Overlay::Placement{});
+}
+
+// Mirroring exchanges picture 2's sides where it lies; a quarter turn turns it about its
+// centre. Each is one change, the angle stays within -180 to 180 degrees, and turning back
+// returns it to where it was.
+TEST(OverlayState, MirroringAndQuarterTurnsKeepPicture2sPlace)
+{
+    const struct {
+        const char *name;
+        QSize picture2;
+        Overlay::Placement start;
+    } cases[] = {
+        {"Upright", {100, 50}, {100, 100, 0, 40, 20}},
+        {"Turned", {100, 50}, {100, 100, 30, 40, 20}},
+        {"OddSides", {101, 47}, {100, 100, 0, 15, 9}},
+        {"ZoomedNearHalfTurn", {640, 480}, {37.5L, 120, 170, -60, 300}},
+        {"Mirrored", {100, 50}, {100, 100, -95, 60, 80, true, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownState s({400, 200}, c.picture2);
+        OverlayState &state = s.state;
+        state.setValue(V::Zoom, 30); // the view's zoom does not round the turn
+        state.setPlacement(c.start);
+        const auto centre = [&] {
+            Overlay::Params p = state.params();
+            p.Z = 100, p.scrollX = p.scrollY = 0;
+            return Overlay::landing(Overlay::compute(p), p, p.pw2 / 2.0, p.ph2 / 2.0);
+        };
+        const auto extent = [&] { return Overlay::drawnExtent(state.geometry(), state.params()); };
+        const Overlay::Extent before = extent();
+        const Overlay::Point middle = centre();
+
+        Heard heard(state);
+        state.mirror(Qt::Horizontal);
+        state.mirror(Qt::Vertical);
+        ASSERT_EQ(heard.changes.size(), 2u);
+        EXPECT_TRUE(heard.changes[0] & OverlayState::MirrorChanged);
+        EXPECT_TRUE(heard.changes[0] & OverlayState::kViewChanges);
+        EXPECT_EQ(state.parameters().mirrorX, !c.start.mirrorX);
+        EXPECT_TRUE(state.parameters().mirrorY);
+        const Overlay::Extent mirrored = extent();
+        EXPECT_EQ(mirrored.left, before.left);
+        EXPECT_EQ(mirrored.top, before.top);
+        EXPECT_EQ(mirrored.right, before.right);
+        EXPECT_EQ(mirrored.bottom, before.bottom);
+        state.mirror(Qt::Horizontal);
+        state.mirror(Qt::Vertical);
+        EXPECT_EQ(state.placement(), c.start);
+
+        heard.changes.clear();
+        state.turnQuarters(1);
+        ASSERT_EQ(heard.changes.size(), 1u);
+        const Extended turned = state.value(V::Angle);
+        EXPECT_GT(turned, -180);
+        EXPECT_LE(turned, 180);
+        EXPECT_NEAR(double(std::remainder(turned - c.start.angle - 90, Extended(360))), 0, 1e-12);
+        // The centre stays, to the whole shift the fields hold.
+        EXPECT_NEAR(centre().x, middle.x, 0.75);
+        EXPECT_NEAR(centre().y, middle.y, 0.75);
+        state.turnQuarters(-1);
+        EXPECT_EQ(state.value(V::Angle), c.start.angle);
+        EXPECT_NEAR(double(state.value(V::XMove)), double(c.start.xMove), 1);
+        EXPECT_NEAR(double(state.value(V::YMove)), double(c.start.yMove), 1);
+        // Four quarters one way are a whole turn.
+        state.setPlacement(c.start);
+        for (int i = 0; i < 4; ++i)
+            state.turnQuarters(-1);
+        EXPECT_NEAR(double(std::remainder(state.value(V::Angle) - c.start.angle, Extended(360))), 0,
+                    1e-12);
+        EXPECT_NEAR(centre().x, middle.x, 1);
+        EXPECT_NEAR(centre().y, middle.y, 1);
+    }
 }
 
 } // namespace

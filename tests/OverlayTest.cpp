@@ -202,6 +202,81 @@ TEST_F(OverlayRender, QuarterTurnOccupiesTheAreaLeftOfThePivot)
     EXPECT_TRUE(near(bit.pixel(203, 120), qRgb(255, 255, 255))); // right of the area
 }
 
+// A mirrored picture 2 is drawn as its mirror image would be drawn unmirrored, pixel for
+// pixel, at any zoom, compression and angle; and the geometry's points follow it there.
+TEST_F(OverlayRender, MirroredPicture2IsItsMirrorImageDrawnAsItStands)
+{
+    const int w = 61, h = 47; // odd: the mirror axis runs through a column's middle
+    const auto colour = [](int x, int y) {
+        return qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (y * y * 7 + x) % 256);
+    };
+    const Picture original = TestPictures::painted(w, h, colour);
+    const struct {
+        const char *name;
+        bool mirrorX, mirrorY;
+        long double Z, Z2, S, phi, XM, YM;
+    } cases[] = {
+        {"LeftRight", true, false, 100, 100, 100, 0, 40, 30},
+        {"TopBottom", false, true, 100, 100, 100, 0, 40, 30},
+        {"BothWays", true, true, 100, 100, 100, 0, 40, 30},
+        {"LeftRightTurned", true, false, 100, 100, 100, 33.5L, 120, 60},
+        {"TopBottomQuarterTurn", false, true, 100, 100, 100, 90, 150, 20},
+        {"ZoomedCompressedTurned", true, false, 150, 173.25L, 61, -121, 90, 110},
+        {"Reduced", false, true, 40, 55.5L, 130, 12, 10, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture image = TestPictures::painted(w, h, [&](int x, int y) {
+            return colour(c.mirrorX ? w - 1 - x : x, c.mirrorY ? h - 1 - y : y);
+        });
+        Params p = view();
+        p.pw1 = p.ph1 = 320, p.pw2 = w, p.ph2 = h;
+        p.Z = c.Z, p.Z2 = c.Z2, p.S = c.S, p.phi = c.phi, p.XM = c.XM, p.YM = c.YM, p.T = 0;
+        render(p, white, image);
+        const QImage want = bit.copy();
+        Params flagged = p;
+        flagged.mirrorX = c.mirrorX, flagged.mirrorY = c.mirrorY;
+        const auto g = render(flagged, white, original);
+        int worst = 0;
+        double sum = 0, drawn = 0;
+        for (int y = 0; y < bit.height(); ++y) {
+            for (int x = 0; x < bit.width(); ++x) {
+                const QRgb a = bit.pixel(x, y), b = want.pixel(x, y);
+                for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                    worst = std::max(worst, std::abs(d));
+                    sum += d;
+                }
+                drawn += b != qRgb(255, 255, 255);
+            }
+        }
+        EXPECT_GT(drawn, 100); // picture 2 is in the view
+        EXPECT_LE(worst, 1);
+        EXPECT_LT(std::abs(sum) / (3.0 * bit.width() * bit.height()), 0.01);
+        // Moved as the side-by-side pane moves it: as from a scroll position further left.
+        Params scrolled = flagged;
+        scrolled.scrollX -= 37;
+        const Overlay::Geometry moved = Overlay::shifted(g, 37), want2 = Overlay::compute(scrolled);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(moved.M2[i], want2.M2[i]) << i;
+        // Points: a point of picture 2 lands where its mirror image's point lands unmirrored,
+        // and comes back from there.
+        const auto g0 = Overlay::compute(p);
+        for (const auto &[sx, sy] :
+             {std::pair{0.0, 0.0}, {10.25, 3.5}, {61.0, 47.0}, {30.5, 40.0}}) {
+            const Overlay::Point at = Overlay::landing(g, flagged, sx, sy);
+            const Overlay::Point image2 =
+                Overlay::landing(g0, p, c.mirrorX ? w - sx : sx, c.mirrorY ? h - sy : sy);
+            EXPECT_NEAR(at.x, image2.x, 1e-9);
+            EXPECT_NEAR(at.y, image2.y, 1e-9);
+            const std::optional<Overlay::Point> back =
+                Overlay::pointOfPicture2(g, flagged, at.x, at.y);
+            ASSERT_TRUE(back);
+            EXPECT_NEAR(back->x, sx, 1e-6);
+            EXPECT_NEAR(back->y, sy, 1e-6);
+        }
+    }
+}
+
 TEST_F(OverlayRender, HiddenOrTransparentPicture2LeavesPicture1)
 {
     for (const bool hide : {true, false}) {

@@ -33,7 +33,17 @@ struct SearchCase {
     Values truth; // zoom, compression and angle; the shift centres picture 2 on picture 1
     cv::Size size2;
     double gain, offset;
+    // How picture 2 lies in the window when the search starts: mirrored, turned by quarters.
+    ControlPoints::Orientation orientation{};
 };
+
+// `v` with left and right or top and bottom of picture 2 exchanged.
+Values mirrored(Values v, bool x, bool y)
+{
+    v.mirrorX = x;
+    v.mirrorY = y;
+    return v;
+}
 
 void PrintTo(const SearchCase &c, std::ostream *os)
 {
@@ -73,7 +83,8 @@ TEST_P(SearchOnKnownPair, FindsPairsThatTheTrueOverlayJoins)
     const SearchCase &c = GetParam();
     Values truth;
     const AlignmentPairs::Made made = makePair(c, &truth);
-    const auto found = ControlPoints::searchPairs(made.picture1, made.picture2, c.model);
+    const auto found =
+        ControlPoints::searchPairs(made.picture1, made.picture2, c.model, nullptr, c.orientation);
     ASSERT_TRUE(found.ok()) << found.error().toStdString();
     EXPECT_EQ(found->model, c.model);
     const std::vector<ControlPoints::Pair> &pairs = found->pairs;
@@ -105,7 +116,8 @@ TEST_P(SearchOnKnownPair, FindsPairsThatTheTrueOverlayJoins)
     EXPECT_GT(bottom - top, 0.4 * c.size2.height);
 
     // Fitted and held as the controls hold them, picture 2 lands where it belongs.
-    const auto fit = ControlPoints::fit(pairs, c.model, c.size2.width, c.size2.height);
+    const auto fit = ControlPoints::fit(pairs, c.model, c.size2.width, c.size2.height,
+                                        ControlPoints::mainWindowRules(), c.orientation);
     ASSERT_TRUE(fit.ok()) << fit.error().toStdString();
     const AlignmentPairs::Error e =
         AlignmentPairs::overlayError(truth, fit->values, kSize1, c.size2);
@@ -138,7 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
                    values(70, 110, -60),
                    {720, 600},
                    1.2,
-                   -20}),
+                   -20},
+        // Picture 2 mirrored or turned by quarters, as the window lays it.
+        SearchCase{"MirroredAndTurned",
+                   Model::Rotation,
+                   mirrored(values(95, 100, 20), true, false),
+                   {600, 450},
+                   1,
+                   0,
+                   {true, false, 0}},
+        SearchCase{"QuarterTurnWithoutRotation",
+                   Model::Compression,
+                   values(110, 93, 90),
+                   {480, 560},
+                   1,
+                   0,
+                   {false, false, 90}},
+        SearchCase{"MirroredUpsideDownWithoutRotation",
+                   Model::Compression,
+                   mirrored(values(100, 105, 180), false, true),
+                   {560, 420},
+                   0.9,
+                   10,
+                   {false, true, 180}}),
     [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });
 
 class SearchOnUnrelatedPictures : public ::testing::TestWithParam<Model> {};
@@ -344,6 +378,48 @@ TEST(GreyPicture, ReducedCopyMapsPixelCentresBack)
     // Small enough already: shared, not copied.
     const ControlPoints::Reduced same = ControlPoints::reduced(grey, 300);
     EXPECT_EQ(same.grey.data, grey.data);
+}
+
+// An oriented source is the picture mirrored, then turned by quarters counter-clockwise,
+// as a plain copy made pixel by pixel through toPicture shows it: whole, in patches, and
+// reduced from the oriented frame's top-left corner (the rest left out at its right and
+// bottom edges wherever they lie in the picture).
+TEST(GreyPicture, OrientedCopiesAreThePictureMirroredAndTurned)
+{
+    for (int bits : {24, 32}) {
+        Picture p = Picture::blank(37, 23, bits);
+        QRandomGenerator random(bits);
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width() * bits / 8; ++x)
+                p.pixels()[y * p.stride() + x] = std::uint8_t(random.bounded(256));
+        const cv::Mat own = ControlPoints::greyPicture(p);
+        for (int o = 0; o < 16; ++o) {
+            const ControlPoints::Orientation orientation{(o & 1) != 0, (o & 2) != 0,
+                                                         Extended(90 * (o >> 2))};
+            SCOPED_TRACE(::testing::Message()
+                         << bits << " bits, mirror " << (o & 3) << ", quarters " << (o >> 2));
+            const ControlPoints::GreySource source(p, orientation);
+            const cv::Size size = source.size();
+            ASSERT_EQ(size, (o >> 2) % 2 ? cv::Size(23, 37) : cv::Size(37, 23));
+            cv::Mat want(size, CV_8UC1);
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const cv::Point2d at = source.toPicture({x + 0.5, y + 0.5});
+                    want.at<std::uint8_t>(y, x) =
+                        own.at<std::uint8_t>(int(std::floor(at.y)), int(std::floor(at.x)));
+                }
+            }
+            EXPECT_EQ(cv::norm(source.patch(cv::Rect(cv::Point(), size)), want, cv::NORM_INF), 0);
+            const cv::Rect part(3, 5, 11, 7);
+            EXPECT_EQ(cv::norm(source.patch(part), want(part), cv::NORM_INF), 0);
+            const ControlPoints::Reduced r = source.reducedBy(3);
+            ASSERT_EQ(r.grey.size(), cv::Size(size.width / 3, size.height / 3));
+            cv::Mat blocks;
+            cv::resize(want(cv::Rect(0, 0, r.grey.cols * 3, r.grey.rows * 3)), blocks,
+                       r.grey.size(), 0, 0, cv::INTER_AREA);
+            EXPECT_LE(cv::norm(r.grey, blocks, cv::NORM_INF), 1);
+        }
+    }
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using TransformFile::Transform;
 Transform sample()
 {
     Transform t;
-    t.placement = {111.11L, 97.5L, -4.05L, -70, 23};
+    t.placement = {111.11L, 97.5L, -4.05L, -70, 23, false, true};
     t.zoom = 42;
     t.transparency = 35;
     t.size1 = QSize(3000, 2000);
@@ -31,8 +31,13 @@ Transform sample()
 // Values go through doubles in the file: what comes back is the nearest double.
 Overlay::Placement viaDouble(const Overlay::Placement &p)
 {
-    return {Extended(double(p.zoom2)), Extended(double(p.compression)), Extended(double(p.angle)),
-            Extended(double(p.xMove)), Extended(double(p.yMove))};
+    return {Extended(double(p.zoom2)),
+            Extended(double(p.compression)),
+            Extended(double(p.angle)),
+            Extended(double(p.xMove)),
+            Extended(double(p.yMove)),
+            p.mirrorX,
+            p.mirrorY};
 }
 
 TEST(TransformFile, RoundTripsThroughAFile)
@@ -49,17 +54,23 @@ TEST(TransformFile, RoundTripsThroughAFile)
 }
 
 // A program that writes only the matrix and the sizes gets the values back from it, to
-// the precision the fields hold.
+// the precision the fields hold. A mirroring matrix is picture 2 with left and right
+// exchanged; top and bottom exchanged is the same map, read as left and right exchanged
+// and turned by half a turn more; both ways exchanged is half a turn.
 TEST(TransformFile, ReadsTheValuesFromAMatrixAlone)
 {
     const struct {
         const char *name;
         Overlay::Placement placement;
+        bool sameValues = true; // else the same map by other values
     } cases[] = {
         {"Identity", {100, 100, 0, 0, 0}},
         {"TurnedAndShifted", {100, 100, 12.5L, -30, 44}},
         {"ZoomedCompressedTurned", {111.11L, 97.5L, -4.05L, -70, 23}},
         {"UpsideDown", {80, 100, 180, 2500, 1900}},
+        {"MirroredLeftRight", {111.11L, 97.5L, 30, -70, 23, true, false}},
+        {"MirroredBothWays", {100, 100, 90, 1700, 100, true, true}, false},
+        {"MirroredTopBottom", {120, 100, -20, 40, 30, false, true}, false},
     };
     for (const auto &c : cases) {
         const QSize size1(3000, 2000), size2(2400, 1700);
@@ -75,17 +86,26 @@ TEST(TransformFile, ReadsTheValuesFromAMatrixAlone)
         const Result<Transform> read = TransformFile::fromJson(json.toUtf8());
         ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().toStdString();
         const Overlay::Placement &p = read->placement;
-        // Zoom and compression are drawn at whole-pixel sizes: the matrix holds the drawn
-        // size, which the values meet to its rounding.
-        EXPECT_NEAR(double(p.zoom2), double(c.placement.zoom2), 100.0 / 2400) << c.name;
-        EXPECT_NEAR(double(p.compression), double(c.placement.compression), 0.1) << c.name;
-        EXPECT_NEAR(std::remainder(double(p.angle - c.placement.angle), 360.0), 0, 1e-9) << c.name;
-        EXPECT_NEAR(double(p.xMove), double(c.placement.xMove), 1e-6) << c.name;
-        EXPECT_NEAR(double(p.yMove), double(c.placement.yMove), 1e-6) << c.name;
+        EXPECT_EQ(p.mirrorX, c.placement.mirrorX != c.placement.mirrorY) << c.name;
+        EXPECT_FALSE(p.mirrorY) << c.name;
+        if (c.sameValues) {
+            // Zoom and compression are drawn at whole-pixel sizes: the matrix holds the drawn
+            // size, which the values meet to its rounding.
+            EXPECT_NEAR(double(p.zoom2), double(c.placement.zoom2), 100.0 / 2400) << c.name;
+            EXPECT_NEAR(double(p.compression), double(c.placement.compression), 0.1) << c.name;
+            EXPECT_NEAR(std::remainder(double(p.angle - c.placement.angle), 360.0), 0, 1e-9)
+                << c.name;
+            EXPECT_NEAR(double(p.xMove), double(c.placement.xMove), 1e-6) << c.name;
+            EXPECT_NEAR(double(p.yMove), double(c.placement.yMove), 1e-6) << c.name;
+        }
         // And the values read give the same matrix again.
         const TransformFile::Matrix again = TransformFile::matrix(size1, size2, p);
+        // Other values for the same map may need a shift between whole pixels: the fields
+        // hold the nearest.
         for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(again[std::size_t(i)], m[std::size_t(i)], 1e-6) << c.name << " " << i;
+            EXPECT_NEAR(again[std::size_t(i)], m[std::size_t(i)],
+                        !c.sameValues && (i == 2 || i == 5) ? 0.5 : 1e-6)
+                << c.name << " " << i;
     }
 }
 
@@ -141,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"MatrixSheared",
                 R"({"picture2": {"width": 10, "height": 10},
                     "matrix": [[1, 0.2, 0], [0, 1, 0], [0, 0, 1]]})",
-                "schert oder spiegelt"},
-        BadFile{"MatrixMirrored",
+                "schert"},
+        BadFile{"MatrixMirroredAndSheared",
                 R"({"picture2": {"width": 10, "height": 10},
-                    "matrix": [[-1, 0, 0], [0, 1, 0], [0, 0, 1]]})",
-                "schert oder spiegelt"},
+                    "matrix": [[-1, 0.2, 0], [0, 1, 0], [0, 0, 1]]})",
+                "schert"},
         BadFile{"MatrixFlat",
                 R"({"picture2": {"width": 10, "height": 10},
                     "matrix": [[0, 0, 5], [0, 0, 5], [0, 0, 1]]})",

@@ -90,7 +90,7 @@ CompareView::CompareView(OverlayState &state, UndoHistory &history, QWidget *par
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(&m_state, &OverlayState::changed, this,
             [this](OverlayState::Changes what) { stateChanged(what); });
-    stateChanged(OverlayState::ModeChanged);
+    stateChanged(OverlayState::ModeChanged | OverlayState::MirrorChanged);
     showPointer({-1, -1});
 }
 
@@ -130,16 +130,43 @@ void CompareView::createCommands()
         "redoAction", QStringLiteral("Wiederholen"),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
         [this] { m_history.redo(); });
-    m_menuActions = {fitAction, actualSizeAction, resetAction};
+    // Quarter turns about picture 2's centre, each one step.
+    turnLeftAction = command("turnLeftAction", QStringLiteral("Bild 2 um 90° nach links drehen"),
+                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)},
+                             [this] { m_history.step([this] { m_state.turnQuarters(1); }); });
+    turnRightAction =
+        command("turnRightAction", QStringLiteral("Bild 2 um 90° nach rechts drehen"),
+                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)},
+                [this] { m_history.step([this] { m_state.turnQuarters(-1); }); });
+    mirrorHorizontallyAction =
+        command("mirrorHorizontallyAction", QStringLiteral("Horizontal (links und rechts tauschen)"),
+                {}, [this] { m_history.step([this] { m_state.mirror(Qt::Horizontal); }); });
+    mirrorVerticallyAction =
+        command("mirrorVerticallyAction", QStringLiteral("Vertikal (oben und unten tauschen)"), {},
+                [this] { m_history.step([this] { m_state.mirror(Qt::Vertical); }); });
+    for (QAction *a : {mirrorHorizontallyAction, mirrorVerticallyAction})
+        a->setCheckable(true);
+    auto *mirrorMenu = new QMenu(QStringLiteral("Bild 2 spiegeln"), this);
+    mirrorMenu->setObjectName(QStringLiteral("mirrorMenu"));
+    mirrorMenu->addActions({mirrorHorizontallyAction, mirrorVerticallyAction});
+    m_menuActions = {fitAction,       actualSizeAction,         resetAction,
+                     turnLeftAction,  turnRightAction,          mirrorMenu->menuAction()};
 }
 
 QList<QAction *> CompareView::commands() const
 {
-    return {fitAction, actualSizeAction, resetAction, undoAction, redoAction};
+    return {fitAction,      actualSizeAction, resetAction,    undoAction,
+            redoAction,     turnLeftAction,   turnRightAction, mirrorHorizontallyAction,
+            mirrorVerticallyAction};
 }
 
 void CompareView::stateChanged(OverlayState::Changes what)
 {
+    if (what & OverlayState::MirrorChanged) {
+        // A checkable action toggles its check before it runs: the state's word is final.
+        mirrorHorizontallyAction->setChecked(m_state.parameters().mirrorX);
+        mirrorVerticallyAction->setChecked(m_state.parameters().mirrorY);
+    }
     if (what & OverlayState::ModeChanged) {
         for (QAction *a : m_modeActions->actions())
             if (a->data().toInt() == int(m_state.mode()))

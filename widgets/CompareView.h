@@ -42,6 +42,10 @@ public:
     QAction *resetAction;      // Ctrl+R, "Bild 2 zurücksetzen"
     QAction *undoAction;       // Ctrl+Z
     QAction *redoAction;       // Ctrl+Shift+Z, Ctrl+Y
+    QAction *turnLeftAction;   // Ctrl+Shift+Left, a quarter counter-clockwise
+    QAction *turnRightAction;  // Ctrl+Shift+Right, a quarter clockwise
+    QAction *mirrorHorizontallyAction; // checkable: left and right of picture 2 exchanged
+    QAction *mirrorVerticallyAction;   // checkable: top and bottom exchanged
     QList<QAction *> commands() const;
     // A further command of the window in the context menu, after the view's own.
     void addMenuAction(QAction *action) { m_menuActions.append(action); }

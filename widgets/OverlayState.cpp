@@ -108,6 +108,7 @@ void OverlayState::setParameters(const Parameters &p)
     store(Value::XMove, p.xMove);
     store(Value::YMove, p.yMove);
     store(Value::Angle, p.angle);
+    setMirrored(p.mirrorX, p.mirrorY);
 }
 
 void OverlayState::setPlacement(const Overlay::Placement &p)
@@ -118,12 +119,13 @@ void OverlayState::setPlacement(const Overlay::Placement &p)
     setValue(Value::Angle, p.angle);
     setValue(Value::XMove, p.xMove);
     setValue(Value::YMove, p.yMove);
+    setMirrored(p.mirrorX, p.mirrorY);
 }
 
 OverlayState::UndoValues OverlayState::undoValues() const
 {
     const Parameters &p = m_parameters;
-    return {p.zoom2, p.transparency, p.compression, p.xMove, p.yMove, p.angle};
+    return {p.zoom2, p.transparency, p.compression, p.xMove, p.yMove, p.angle, p.mirrorX, p.mirrorY};
 }
 
 void OverlayState::setUndoValues(const UndoValues &v)
@@ -135,6 +137,16 @@ void OverlayState::setUndoValues(const UndoValues &v)
     store(Value::XMove, v.xMove);
     store(Value::YMove, v.yMove);
     store(Value::Angle, v.angle);
+    setMirrored(v.mirrorX, v.mirrorY);
+}
+
+void OverlayState::setMirrored(bool mirrorX, bool mirrorY)
+{
+    if (mirrorX == m_parameters.mirrorX && mirrorY == m_parameters.mirrorY)
+        return;
+    m_parameters.mirrorX = mirrorX;
+    m_parameters.mirrorY = mirrorY;
+    note(MirrorChanged);
 }
 
 void OverlayState::setScroll(QPoint scroll)
@@ -396,6 +408,38 @@ void OverlayState::turnFrom(const Snapshot &start, QPointF pivot, Extended angle
     setValue(Value::Angle, angle);
     const Overlay::Shift2 shift = Overlay::shiftTurningAbout(
         start.geometry, start.params, pivot.x(), pivot.y(), m_parameters.angle);
+    setValue(Value::XMove, Numeric::roundEven(shift.XM));
+    setValue(Value::YMove, Numeric::roundEven(shift.YM));
+}
+
+void OverlayState::mirror(Qt::Orientation orientation)
+{
+    const Parameters &p = m_parameters;
+    if (orientation == Qt::Horizontal)
+        setMirrored(!p.mirrorX, p.mirrorY);
+    else
+        setMirrored(p.mirrorX, !p.mirrorY);
+}
+
+void OverlayState::turnQuarters(int quarters)
+{
+    if (quarters % 4 == 0)
+        return;
+    const Batch batch(*this);
+    // At a global zoom of 100 %, where the shift's units are the composite's pixels: at
+    // the view's zoom picture 2's drawn size is rounded to fewer pixels.
+    Overlay::Params p = m_params;
+    p.Z = 100;
+    p.scrollX = p.scrollY = 0;
+    const Overlay::Geometry g = Overlay::compute(p);
+    const Overlay::Point centre = Overlay::landing(g, p, p.pw2 / 2.0, p.ph2 / 2.0);
+    // Within (-180, 180]: four turns one way come back to the angle they began from.
+    Extended angle = std::remainder(m_parameters.angle + 90 * Extended(quarters), Extended(360));
+    if (angle == -180)
+        angle = 180;
+    setValue(Value::Angle, angle);
+    const Overlay::Shift2 shift =
+        Overlay::shiftTurningAbout(g, p, centre.x, centre.y, m_parameters.angle);
     setValue(Value::XMove, Numeric::roundEven(shift.XM));
     setValue(Value::YMove, Numeric::roundEven(shift.YM));
 }

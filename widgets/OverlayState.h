@@ -32,7 +32,11 @@ public:
     struct Parameters {
         Extended zoom = 100, zoom2 = 100, transparency = 50, compression = 100, xMove = 0,
                  yMove = 0, angle = 0;
-        Overlay::Placement placement() const { return {zoom2, compression, angle, xMove, yMove}; }
+        bool mirrorX = false, mirrorY = false;
+        Overlay::Placement placement() const
+        {
+            return {zoom2, compression, angle, xMove, yMove, mirrorX, mirrorY};
+        }
         bool operator==(const Parameters &) const = default;
     };
 
@@ -40,6 +44,7 @@ public:
     // zoom and the scroll position are how the pictures are looked at, not steps.
     struct UndoValues {
         Extended zoom2 = 100, transparency = 50, compression = 100, xMove = 0, yMove = 0, angle = 0;
+        bool mirrorX = false, mirrorY = false;
         bool operator==(const UndoValues &) const = default;
     };
 
@@ -59,12 +64,13 @@ public:
         HiddenChanged = 1u << 11,   // the blink's phase
         PicturesChanged = 1u << 12, // a picture replaced
         ViewSizeChanged = 1u << 13,
+        MirrorChanged = 1u << 14, // picture 2 mirrored or no longer
     };
     Q_DECLARE_FLAGS(Changes, Change)
     static Change changeOf(Value v) { return Change(1u << unsigned(v)); }
     // What moves pixels of the view: everything but the blink's on and off and its interval.
     static constexpr unsigned kViewChanges =
-        ~unsigned(BlinkIntervalChanged | BlinkingChanged) & ((1u << 14) - 1);
+        ~unsigned(BlinkIntervalChanged | BlinkingChanged) & ((1u << 15) - 1);
 
     // The value rules of each number field: type, range and decimals.
     static const SpinValue &rules(Value v);
@@ -151,7 +157,14 @@ public:
     void moveFrom(const Snapshot &start, QPointF delta);
     // Picture 2 turned to `angle` about view point `pivot`, which keeps its place.
     void turnFrom(const Snapshot &start, QPointF pivot, Extended angle);
-    // Picture 2 back to zoom 100, compression 100, angle 0, no shift.
+    // Picture 2 mirrored in its own frame, or back: left and right exchanged (horizontal) or
+    // top and bottom (vertical). It keeps its place: its drawn corners stay where they are.
+    void setMirrored(bool mirrorX, bool mirrorY);
+    void mirror(Qt::Orientation orientation);
+    // Picture 2 turned by `quarters` quarter turns, counter-clockwise on the screen for
+    // positive ones, about its own centre; the angle stays within -180 to 180 degrees.
+    void turnQuarters(int quarters);
+    // Picture 2 back to zoom 100, compression 100, angle 0, no shift, not mirrored.
     void resetPicture2();
 
     // Changes made while a Batch lives are said once, when the outermost one ends.
