@@ -137,6 +137,47 @@ TEST_F(CompareViewAlone, TheReadoutNamesThePixelsUnderThePointer)
     EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 10, 10"));
 }
 
+// Ctrl+Shift+Left and Right turn picture 2 by a quarter about its centre; the mirror
+// entries exchange its sides. Each is one undo step, the view shows it, the entries' checks
+// follow the state (also through undo), and the readout names picture 2's mirrored pixel.
+TEST_F(CompareViewAlone, QuarterTurnsAndMirroringAreOneStepEach)
+{
+    state.setPlacement({100, 100, 0, 50, 30});
+    history.reset();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state.value(V::Angle), 90);
+    // Picture 2's centre (150, 90) stays: it now covers x 90 to 210 and y -10 to 190, its
+    // bottom-left corner, the pivot of the angle, at (210, 190).
+    EXPECT_EQ(state.value(V::XMove), 210);
+    EXPECT_EQ(state.value(V::YMove), 70);
+    EXPECT_EQ(view->canvas(), expected());
+    QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state.value(V::Angle), -90);
+    history.undo();
+    history.undo();
+    EXPECT_EQ(state.value(V::Angle), 90);
+    history.undo();
+    EXPECT_EQ(state.placement(), (Overlay::Placement{100, 100, 0, 50, 30}));
+
+    view->mirrorHorizontallyAction->trigger();
+    EXPECT_TRUE(state.parameters().mirrorX);
+    EXPECT_TRUE(view->mirrorHorizontallyAction->isChecked());
+    EXPECT_EQ(view->canvas(), expected());
+    QTest::mouseMove(view, {60, 40});
+    EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 189, 10"));
+    view->mirrorVerticallyAction->trigger();
+    EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 189, 109"));
+    history.undo();
+    EXPECT_FALSE(state.parameters().mirrorY);
+    EXPECT_FALSE(view->mirrorVerticallyAction->isChecked());
+    history.undo();
+    EXPECT_FALSE(state.parameters().mirrorX);
+    EXPECT_FALSE(view->mirrorHorizontallyAction->isChecked());
+    EXPECT_EQ(view->canvas(), expected());
+}
+
 // In the lens mode the wheel with Ctrl magnifies the lens, 1, 2 or 4 times, about the
 // pointer; the plain wheel still zooms the view.
 TEST_F(CompareViewAlone, TheWheelWithCtrlMagnifiesTheLens)

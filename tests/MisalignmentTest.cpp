@@ -29,6 +29,13 @@ const cv::Mat &scene()
 
 using AlignmentPairs::values;
 
+// `v` with picture 2's left and right exchanged.
+Values mirroredX(Values v)
+{
+    v.mirrorX = true;
+    return v;
+}
+
 struct Pair {
     std::shared_ptr<const GreyLevels> grey1, grey2;
     Values truth;
@@ -131,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{
             "doubleSizeOverlay", values(200, 100, 0), {350, 260}, -1.6, 0.8, -0.5, 1, kWhole},
         OffsetCase{"turnedOverlay", values(100, 100, 30), {600, 450}, 1.2, 3.1, 0.7, 1, kWhole},
+        OffsetCase{"mirroredOverlay",
+                   mirroredX(values(100, 100, 20)),
+                   {600, 450},
+                   1.1,
+                   -2.2,
+                   0.3,
+                   1,
+                   kWhole},
         OffsetCase{"compressedOverlay", values(100, 95, 0), {700, 500}, 0.8, -0.6, 0.2, 1, kWhole},
         OffsetCase{
             "brighterAndDarker", values(100, 100, 0), {700, 500}, 1.3, 1.3, 0, 1, kWhole, 0.75, 35},

@@ -30,7 +30,7 @@ Session fullSession(const QDir &dir)
     Session s;
     s.picture1 = {dir.filePath("bilder/alt.jpg"), QSize(4000, 3000), QByteArray(64, 'a'), {}};
     s.picture2 = {dir.filePath("bilder/neu.png"), QSize(640, 480), QByteArray(64, 'b'), {}};
-    s.values = {37, 111.11, 35, 93.5, -70, 12, -3.98};
+    s.values = {37, 111.11, 35, 93.5, -70, 12, -3.98, true, false};
     s.mode = Overlay::CompareMode::Split;
     s.splitFraction = 0.3125;
     s.blinking = true;
@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NumberBeyondDouble", with("values", "angle", "1e999"), "kein gültiges JSON"},
         Refused{"ShiftAsText", with("values", "xMove", R"("12")"), "„xMove“ ist keine Zahl"},
         Refused{"TransparencyNegative", with("values", "transparency", "-1"), "„transparency“"},
+        Refused{"MirrorAsNumber", with("values", "mirrorX", "1"), "„mirrorX“ ist weder true"},
         Refused{"ScrollHuge", with("view", "scrollX", "1e15"), "„scrollX“"},
         Refused{"SplitOutside", with("view", "split", "1.5"), "„split“"},
         Refused{"UnknownMode", with("view", "mode", R"("mirror")"), "„mirror“ ist unbekannt"},

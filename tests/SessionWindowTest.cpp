@@ -83,7 +83,7 @@ TEST_F(SessionWindow, ASessionPutsBackEverythingInOneUndoStep)
 {
     ControlPointDialog *dialog = placePairs(kPairs);
     ASSERT_NE(dialog, nullptr);
-    const OverlayState::Parameters saved{400, 111.11L, 35, 93.5L, -7, 12, -3.98L};
+    const OverlayState::Parameters saved{400, 111.11L, 35, 93.5L, -7, 12, -3.98L, false, true};
     {
         const OverlayState::Batch batch(state());
         const std::pair<V, Extended> values[] = {
@@ -98,6 +98,7 @@ TEST_F(SessionWindow, ASessionPutsBackEverythingInOneUndoStep)
         };
         for (const auto &[v, value] : values)
             state().setValue(v, value);
+        state().setMirrored(false, true);
         state().setMode(Overlay::CompareMode::Split);
         state().setSplitFraction(0.3);
         state().setScroll({40, 25});
