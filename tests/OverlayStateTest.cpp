@@ -505,4 +505,61 @@ TEST(OverlayState, MirroringAndQuarterTurnsKeepPicture2sPlace)
     }
 }
 
+// Ctrl+0 about a point: the fit, with the point of picture 1 under it kept as far as the
+// whole of picture 1 stays in view; a second fit about the same point changes nothing.
+TEST(OverlayState, AFitAboutAPointKeepsItAsFarAsTheWholePictureStaysInView)
+{
+    enum class Across { Kept, HeldAtTheLeftEdge, HeldAtTheRightEdge };
+    const struct {
+        const char *name;
+        QPoint scroll;
+        QPointF at;
+        Across across;
+    } cases[] = {
+        {"RoomAcross", {1000, 400}, {480, 100}, Across::Kept},
+        {"WouldReachPastTheRightEdge", {1000, 400}, {620, 100}, Across::HeldAtTheRightEdge},
+        {"WouldReachPastTheLeftEdge", {1400, 0}, {20, 30}, Across::HeldAtTheLeftEdge},
+        {"PointLeftOfPicture1", {-300, 0}, {20, 30}, Across::Kept},
+        {"FromTheMiddle", {600, 300}, {320, 136.5}, Across::Kept},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownState s({2000, 1000}, {100, 50});
+        OverlayState &state = s.state;
+        state.setValue(V::Zoom, 100);
+        state.setScroll(c.scroll);
+        const auto pointUnder = [&](QPointF at) {
+            return Overlay::pointOfPicture1(state.geometry(), state.params(), at.x(), at.y())
+                .value();
+        };
+        const Overlay::Point before = pointUnder(c.at);
+        state.fit(c.at);
+        EXPECT_EQ(state.value(V::Zoom), 27); // min(640 / 2000, 273 / 1000)
+        EXPECT_TRUE(state.followsFit());
+        const Overlay::Geometry &g = state.geometry();
+        // The whole of picture 1 in view.
+        EXPECT_GE(g.ox, 0);
+        EXPECT_LE(g.ox + g.W1, 640);
+        EXPECT_GE(g.oy, 0);
+        EXPECT_LE(g.oy + g.H1, 273);
+        // Across, where there is room, the point stays within a screen pixel (3.7 pixels of
+        // picture 1 at 27 %), or picture 1 touches the edge it is held at.
+        const Overlay::Point after = pointUnder(c.at);
+        switch (c.across) {
+        case Across::Kept:
+            EXPECT_NEAR(after.x, before.x, 100.0 / 27);
+            break;
+        case Across::HeldAtTheLeftEdge:
+            EXPECT_EQ(g.ox, 0);
+            break;
+        case Across::HeldAtTheRightEdge:
+            EXPECT_EQ(g.ox + g.W1, 640);
+            break;
+        }
+        Heard heard(state);
+        state.fit(c.at);
+        EXPECT_TRUE(heard.changes.empty());
+    }
+}
+
 } // namespace

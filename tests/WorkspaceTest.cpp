@@ -387,9 +387,11 @@ TEST_F(Workspace, CtrlOneKeepsThePointUnderThePointer)
         EXPECT_NEAR(after.x, before.x, 0.5 + 1e-9) << at.x();
         EXPECT_NEAR(after.y, before.y, 0.5 + 1e-9) << at.y();
     }
-    // Ctrl+0 fits from the top-left corner; a second Ctrl+0 changes nothing.
+    // Ctrl+0 fits and keeps the point under the pointer, near the view's right edge, as
+    // far as it can: picture 1, 540 of the view's 640 pixels wide, lies against that edge.
+    // A second Ctrl+0 changes nothing.
     key(Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(MainForm->ScrollBar1->value(), 0);
+    EXPECT_EQ(MainForm->ScrollBar1->value(), -100);
     const int renders = MainForm->renderCount();
     key(Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(MainForm->renderCount(), renders);
@@ -714,17 +716,28 @@ TEST_F(Workspace, TheContextMenuOffersModesViewCommandsOutputsAndUndoWithTheirKe
     });
     QContextMenuEvent e(QContextMenuEvent::Mouse, {50, 50}, view()->mapToGlobal(QPoint(50, 50)));
     QApplication::sendEvent(view(), &e);
-    EXPECT_EQ(seen,
-              QStringList({"Überblenden | 1", "Differenz | 2", "Teilung | 3", "Schachbrett | 4",
-                           "Lupe | 5", "Nebeneinander | 6", "Einpassen | Ctrl+0",
-                           "Zoom 100 % | Ctrl+1", "Bild 2 zurücksetzen | Ctrl+R",
-                           "Bild 2 um 90° nach links drehen | Ctrl+Shift+Left",
-                           "Bild 2 um 90° nach rechts drehen | Ctrl+Shift+Right",
-                           "Bild 2 spiegeln | ", "Feinabgleich | Ctrl+E", "Bild 2 ausgerichtet speichern... | ",
-                           "Differenzbild speichern... | ", "Transformation speichern... | ",
-                           "Transformation laden... | ", "Sitzung öffnen... | Ctrl+O",
-                           "Sitzung speichern... | Ctrl+S", "Zuletzt geöffnete Sitzungen | ",
-                           "Rückgängig | Ctrl+Z", "Wiederholen | Ctrl+Shift+Z"}));
+    EXPECT_EQ(seen, QStringList({"Überblenden | 1",
+                                 "Differenz | 2",
+                                 "Teilung | 3",
+                                 "Schachbrett | 4",
+                                 "Lupe | 5",
+                                 "Nebeneinander | 6",
+                                 "Einpassen | Ctrl+0",
+                                 "Zoom 100 % | Ctrl+1",
+                                 "Bild 2 zurücksetzen | Ctrl+R",
+                                 "Bild 2 um 90° nach links drehen | Ctrl+Shift+Left",
+                                 "Bild 2 um 90° nach rechts drehen | Ctrl+Shift+Right",
+                                 "Bild 2 spiegeln | ",
+                                 "Feinabgleich | Ctrl+E",
+                                 "Bild 2 ausgerichtet speichern... | ",
+                                 "Differenzbild speichern... | ",
+                                 "Transformation speichern... | ",
+                                 "Transformation laden... | ",
+                                 "Sitzung öffnen... | Ctrl+O",
+                                 "Sitzung speichern... | Ctrl+S",
+                                 "Zuletzt geöffnete Sitzungen | ",
+                                 "Rückgängig | Ctrl+Z",
+                                 "Wiederholen | Ctrl+Shift+Z"}));
 }
 
 } // namespace

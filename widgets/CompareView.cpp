@@ -113,10 +113,11 @@ void CompareView::createCommands()
         connect(a, &QAction::triggered, this, [run] { guarded(run); });
         return a;
     };
-    // Fitting shows the whole of picture 1, so it keeps no point under the pointer: the
-    // fitted placement is what the user asks for. A fit already shown stays as it is.
-    fitAction = command("fitAction", QStringLiteral("Einpassen"),
-                        {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_state.fit(); });
+    // Fitting shows the whole of picture 1; within that, the point under the pointer (or
+    // the view's middle) stays where it is. A fit already shown stays as it is.
+    fitAction =
+        command("fitAction", QStringLiteral("Einpassen"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                [this] { m_state.fit(zoomAnchor()); });
     // 100 % looks closer at what the user points at: that point stays where it is.
     actualSizeAction = command("actualSizeAction", QStringLiteral("Zoom 100 %"),
                                {QKeySequence(Qt::CTRL | Qt::Key_1)},
@@ -134,13 +135,12 @@ void CompareView::createCommands()
     turnLeftAction = command("turnLeftAction", QStringLiteral("Bild 2 um 90° nach links drehen"),
                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)},
                              [this] { m_history.step([this] { m_state.turnQuarters(1); }); });
-    turnRightAction =
-        command("turnRightAction", QStringLiteral("Bild 2 um 90° nach rechts drehen"),
-                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)},
-                [this] { m_history.step([this] { m_state.turnQuarters(-1); }); });
-    mirrorHorizontallyAction =
-        command("mirrorHorizontallyAction", QStringLiteral("Horizontal (links und rechts tauschen)"),
-                {}, [this] { m_history.step([this] { m_state.mirror(Qt::Horizontal); }); });
+    turnRightAction = command("turnRightAction", QStringLiteral("Bild 2 um 90° nach rechts drehen"),
+                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)},
+                              [this] { m_history.step([this] { m_state.turnQuarters(-1); }); });
+    mirrorHorizontallyAction = command(
+        "mirrorHorizontallyAction", QStringLiteral("Horizontal (links und rechts tauschen)"), {},
+        [this] { m_history.step([this] { m_state.mirror(Qt::Horizontal); }); });
     mirrorVerticallyAction =
         command("mirrorVerticallyAction", QStringLiteral("Vertikal (oben und unten tauschen)"), {},
                 [this] { m_history.step([this] { m_state.mirror(Qt::Vertical); }); });
@@ -149,14 +149,20 @@ void CompareView::createCommands()
     auto *mirrorMenu = new QMenu(QStringLiteral("Bild 2 spiegeln"), this);
     mirrorMenu->setObjectName(QStringLiteral("mirrorMenu"));
     mirrorMenu->addActions({mirrorHorizontallyAction, mirrorVerticallyAction});
-    m_menuActions = {fitAction,       actualSizeAction,         resetAction,
-                     turnLeftAction,  turnRightAction,          mirrorMenu->menuAction()};
+    m_menuActions = {fitAction,      actualSizeAction, resetAction,
+                     turnLeftAction, turnRightAction,  mirrorMenu->menuAction()};
 }
 
 QList<QAction *> CompareView::commands() const
 {
-    return {fitAction,      actualSizeAction, resetAction,    undoAction,
-            redoAction,     turnLeftAction,   turnRightAction, mirrorHorizontallyAction,
+    return {fitAction,
+            actualSizeAction,
+            resetAction,
+            undoAction,
+            redoAction,
+            turnLeftAction,
+            turnRightAction,
+            mirrorHorizontallyAction,
             mirrorVerticallyAction};
 }
 

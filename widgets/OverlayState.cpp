@@ -125,7 +125,8 @@ void OverlayState::setPlacement(const Overlay::Placement &p)
 OverlayState::UndoValues OverlayState::undoValues() const
 {
     const Parameters &p = m_parameters;
-    return {p.zoom2, p.transparency, p.compression, p.xMove, p.yMove, p.angle, p.mirrorX, p.mirrorY};
+    return {p.zoom2, p.transparency, p.compression, p.xMove,
+            p.yMove, p.angle,        p.mirrorX,     p.mirrorY};
 }
 
 void OverlayState::setUndoValues(const UndoValues &v)
@@ -361,18 +362,39 @@ void OverlayState::zoomKeeping(QPointF at, std::int32_t after)
                                      INT32_MIN, INT32_MAX))));
 }
 
-void OverlayState::fit()
+void OverlayState::fit(std::optional<QPointF> at)
 {
     const Batch batch(*this);
-    m_fitting = true;
     // Side by side, picture 1 fits its pane.
     const int width = m_mode == Overlay::CompareMode::SideBySide
                           ? Overlay::dividerColumn(m_splitFraction, m_view.width())
                           : m_view.width();
-    setValue(Value::Zoom,
-             ViewMath::fitZoom(width, m_view.height(), m_picture1.width(), m_picture1.height()));
+    const std::int32_t zoom =
+        ViewMath::fitZoom(width, m_view.height(), m_picture1.width(), m_picture1.height());
+    if (!at) {
+        m_fitting = true;
+        setValue(Value::Zoom, zoom);
+        m_fitting = false;
+        setScroll({0, 0});
+        m_followsFit = true;
+        return;
+    }
+    // The point under `at` kept as far as the whole of picture 1 stays in view: along the
+    // side that the fit fills there is no room, along the other there is.
+    const Overlay::Geometry &old = geometry();
+    const std::int64_t oldW = old.W1, oldH = old.H1;
+    const std::int64_t newW = Overlay::Round(Extended(zoom) * m_params.pw1 / 100);
+    const std::int64_t newH = Overlay::Round(Extended(zoom) * m_params.ph1 / 100);
+    const auto kept = [](std::int64_t scroll, double pointer, std::int64_t before,
+                         std::int64_t after, std::int64_t room) {
+        const std::int64_t anchored = ViewMath::anchoredScroll(scroll, pointer, before, after);
+        return int(std::clamp<std::int64_t>(anchored, std::min<std::int64_t>(0, after - room), 0));
+    };
+    m_fitting = true;
+    setValue(Value::Zoom, zoom);
     m_fitting = false;
-    setScroll({0, 0});
+    setScroll({kept(m_scroll.x(), at->x(), oldW, newW, width),
+               kept(m_scroll.y(), at->y(), oldH, newH, m_view.height())});
     m_followsFit = true;
 }
 

@@ -144,10 +144,12 @@ public:
     // The global zoom set to `zoom` (limited and rounded as the field holds it), the point
     // of picture 1 under `at` (view pixels) kept in place.
     void zoomTo(QPointF at, Extended zoom);
-    // Picture 1 fitted into the view, from its top-left corner. From then on the view
-    // follows the fit: a new view size fits it again, until the global zoom is changed
-    // otherwise (the wheel, Ctrl+1, a typed zoom, a zoom set by the program).
-    void fit();
+    // Picture 1 fitted into the view, from its top-left corner; or, about view point `at`,
+    // with the point of picture 1 under it kept there as far as the whole of picture 1
+    // stays in view. From then on the view follows the fit: a new view size fits it again
+    // from the top-left corner, until the global zoom is changed otherwise (the wheel,
+    // Ctrl+1, a typed zoom, a zoom set by the program).
+    void fit(std::optional<QPointF> at = std::nullopt);
     bool followsFit() const { return m_followsFit; }
     // Picture 2 moved by whole pixels of picture 1.
     void moveBy(int dx, int dy);
