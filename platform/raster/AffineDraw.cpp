@@ -644,12 +644,27 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         const std::int64_t anchorU = std::llround((ua * (anchor + 0.5) + ub0 - 0.5) * kOne);
         const std::int64_t anchorV = std::llround((va * (anchor + 0.5) + vb0 - 0.5) * kOne);
         const std::int64_t dU = std::llround(ua * kOne), dV = std::llround(va * kOne);
+        // Whether the span's positions in 1/65536 pixels stay far inside 64 bits from the
+        // anchor on: a picture drawn tiny and far away may put them beyond, and its pixels
+        // are then drawn one by one in double precision.
+        const auto representable = [&](int from, int to) {
+            constexpr double kSafe = 1e13;
+            for (const double X : {double(anchor), double(from), double(to)})
+                if (!(std::abs(ua * (X + 0.5) + ub0) < kSafe &&
+                      std::abs(va * (X + 0.5) + vb0) < kSafe))
+                    return false;
+            return true;
+        };
         // Columns from..to of the row: edge pixels one by one, the inner ones as a span.
         const auto drawPart = [&](int from, int to) {
             int X = from;
             for (; X <= to && X < innerFirst; ++X)
                 edgePixel(line, X, ea, eb, ub0, vb0);
             const int spanLast = std::min(to, innerLast);
+            if (X <= spanLast && fullWeight > 0 && !representable(X, spanLast)) {
+                for (; X <= spanLast; ++X)
+                    edgePixel(line, X, ea, eb, ub0, vb0);
+            }
             if (X <= spanLast && fullWeight > 0) {
                 Span span;
                 span.line = line;

@@ -343,6 +343,10 @@ const AffineCase kAffineCases[] = {
     {"1 bit, a table of 1 colour", 13, 5, 1, 1, 30, 20, {0, 0, 13, 5}, {2, 0, 0, -3, 2, 18}, 1},
     {"huge enlargement, the work bounded by the surface", 4, 4, 24, 0, 40, 30, {0, 0, 4, 4}, {1e6, 0, 0, 1e6, -1e6, -1e6}, 1},
     {"far off the surface", 10, 10, 24, 0, 20, 20, {0, 0, 10, 10}, {1, 0, 0, 1, -1e9, 1e9}, 1},
+    // Sample positions beyond 64 bits in 1/65536 pixels: once read far outside the picture.
+    {"a tiny picture far off the surface", 120, 90, 24, 0, 640, 273, {0, 0, 120, 90}, {0.0001000000008692344, 0, 0, 2.0000000303197238e-06, 9223372474941440, 273.10501409179415}, 1},
+    {"a tiny picture far off the surface, turned", 120, 90, 24, 0, 64, 40, {0, 0, 120, 90}, {7e-5, 7e-5, -1.4e-6, 1.4e-6, -3e15, 20.5}, 1},
+    {"a tiny picture on the surface", 10, 10, 24, 0, 20, 20, {0, 0, 10, 10}, {0.0012, 0, 0, 0.000018, 5.3, 7.6}, 1},
     // The difference takes the surface's colour before the mix, in every path.
     {"difference, 24 bits, runs long enough for the wide path", 60, 20, 24, 0, 64, 24, {0, 0, 60, 20}, {1.02, 0.01, -0.01, 1.02, 1, 1}, 1, Compose::Difference},
     {"difference at half opacity, 8 bits", 10, 10, 8, 256, 25, 25, {0, 0, 10, 10}, {1.7, -0.6, 0.6, 1.7, 4, 8}, 0.5, Compose::Difference},
