@@ -150,12 +150,25 @@ Extended shiftBest(Values &v, const std::vector<const Pair *> &used, Size pictur
     return sum;
 }
 
-// The controls hold whole shifts and two decimals: the continuous optimum rounded is not
-// always the best the controls can hold, and a zoom or angle a step off can place picture 2
-// a fraction of a pixel better. Steps one control at a time while that lowers the error;
-// a step may be up to five of the control's, because picture 2 is drawn at whole-pixel
-// sizes and a zoom a step off may draw it at the same size (no lower error) where two
-// steps draw it a pixel larger.
+// The sum of the squared errors of the pairs with `v`.
+Extended squaredError(const Values &v, const std::vector<const Pair *> &used, Size picture2)
+{
+    const Placement placement(v, picture2);
+    Extended sum = 0;
+    for (const Pair *pair : used) {
+        const PointF at = placement.land(pair->p2);
+        const Extended ex = Extended(pair->p1.x) - at.x, ey = Extended(pair->p1.y) - at.y;
+        sum += ex * ex + ey * ey;
+    }
+    return sum;
+}
+
+// The controls hold their values rounded: the continuous optimum rounded is not always the
+// best the controls can hold, and a zoom or angle a step off can place picture 2 a
+// fraction of a pixel better. Steps one control at a time while that lowers the error; a
+// step may be up to five of the control's, because values of whole shifts and two decimals
+// draw picture 2 at whole-pixel sizes, and a zoom a step off may draw it at the same size
+// (no lower error) where two steps draw it a pixel larger.
 Values bestNearby(Values start, Model model, const std::vector<const Pair *> &used, Size picture2,
                   const Rules &rules)
 {
@@ -208,6 +221,14 @@ Rules mainWindowRules()
     return {OverlayState::rules(V::Zoom2), OverlayState::rules(V::Compression),
             OverlayState::rules(V::Angle), OverlayState::rules(V::XMove),
             OverlayState::rules(V::YMove)};
+}
+
+Rules classicRules()
+{
+    using V = OverlayState::Value;
+    return {OverlayState::classicRules(V::Zoom2), OverlayState::classicRules(V::Compression),
+            OverlayState::classicRules(V::Angle), OverlayState::classicRules(V::XMove),
+            OverlayState::classicRules(V::YMove)};
 }
 
 Extended held(const SpinValue &rules, Extended value)
@@ -353,16 +374,29 @@ Result<Fit> fit(const std::vector<Pair> &pairs, Model model, std::int32_t pictur
 
     Fit result;
     Values &v = result.values;
-    if (model == Model::Rotation && n == 2) {
+    const Size picture2{picture2Width, picture2Height};
+    const bool wholeShifts = rules.xMove.type == SpinValue::Type::Integer;
+    if (model == Model::Rotation && n == 2 && wholeShifts) {
         v = twoPointValues(*used[0], *used[1], picture2Height, rules);
     } else {
-        v.zoom2 = held(rules.zoom2, 100 * shape.k);
-        // The compression on top of the zoom as its control keeps it.
-        v.compression = model == Model::Rotation
-                            ? held(rules.compression, 100)
-                            : held(rules.compression, 10000 * shape.k * shape.m / v.zoom2);
-        v.angle = held(rules.angle, std::remainder(shape.angle, Extended(360)));
-        v = bestNearby(v, model, used, {picture2Width, picture2Height}, rules);
+        const auto nearest = [&](const Rules &r) {
+            Values c;
+            c.zoom2 = held(r.zoom2, 100 * shape.k);
+            // The compression on top of the zoom as its control keeps it.
+            c.compression = model == Model::Rotation
+                                ? held(r.compression, 100)
+                                : held(r.compression, 10000 * shape.k * shape.m / c.zoom2);
+            c.angle = held(r.angle, std::remainder(shape.angle, Extended(360)));
+            return bestNearby(c, model, used, picture2, r);
+        };
+        v = nearest(rules);
+        // Values of whole shifts and two decimals draw picture 2 at whole-pixel sizes: where
+        // the pairs lie as such values place them, those values fit better than any finer.
+        if (!wholeShifts) {
+            const Values classic = nearest(classicRules());
+            if (squaredError(classic, used, picture2) <= squaredError(v, used, picture2))
+                v = classic;
+        }
     }
     v.mirrorX = orientation.mirrorX;
     v.mirrorY = orientation.mirrorY;

@@ -48,6 +48,9 @@ struct Rules {
 };
 // The rules as the main window sets them up.
 Rules mainWindowRules();
+// The rules the fields had before the placement carried fractions: whole shifts, two
+// decimals, as the two-point commands place.
+Rules classicRules();
 // `value` as a control with `rules` keeps it once written: limited and rounded to its
 // precision.
 Extended held(const SpinValue &rules, Extended value);

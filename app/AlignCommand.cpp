@@ -58,8 +58,8 @@ QJsonObject valuesObject(const ControlPoints::Values &v)
     o.insert(QStringLiteral("Zoomed2"), double(v.zoom2));
     o.insert(QStringLiteral("StauchYEd"), double(v.compression));
     o.insert(QStringLiteral("WinkelEd"), double(v.angle));
-    o.insert(QStringLiteral("XmoveEd"), qint64(std::llround(double(v.xMove))));
-    o.insert(QStringLiteral("YMoveEd"), qint64(std::llround(double(v.yMove))));
+    o.insert(QStringLiteral("XmoveEd"), double(v.xMove));
+    o.insert(QStringLiteral("YMoveEd"), double(v.yMove));
     return o;
 }
 

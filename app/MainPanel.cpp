@@ -143,6 +143,7 @@ void MainPanel::createFields()
         s.edit->setGeometry(s.left, s.top, 84, 21);
         const SpinValue &rules = OverlayState::rules(s.value);
         s.edit->setValueType(rules.type);
+        s.edit->setDecimals(rules.decimals, rules.leastDecimals);
         s.edit->setRange(rules.minValue, rules.maxValue);
         s.edit->setIncrement(s.step);
         s.edit->setValue(m_state.value(s.value));

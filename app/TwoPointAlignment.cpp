@@ -42,11 +42,13 @@ OverlayState::Value valueOf(Parameter parameter)
     return OverlayState::Value::Compression;
 }
 
-// Writes into the state and reads the value back as the state keeps it.
+// Writes into the state at the precision the commands have always placed with (whole
+// shifts, two decimals), and reads the value back as the state keeps it.
 AlignmentMath::Store storeInto(OverlayState &state)
 {
     return [&state](Parameter parameter, Extended value) {
-        state.setValue(valueOf(parameter), value);
+        const OverlayState::Value v = valueOf(parameter);
+        state.setValue(v, OverlayState::classicRules(v).held(value));
         return state.value(valueOf(parameter));
     };
 }

@@ -42,6 +42,35 @@ Params fullSize(std::int32_t pw1, std::int32_t ph1, std::int32_t pw2, std::int32
     return p;
 }
 
+namespace {
+
+// A value with at most `decimals` decimals, as a field of that precision holds it; the
+// long double of a held value lies within a hair of its decimal.
+bool hasAtMost(Extended v, int decimals)
+{
+    const Extended scaled = v * std::pow(Extended(10), decimals);
+    if (!std::isfinite(scaled))
+        return true; // beyond any fraction: drawn as the whole-pixel arithmetic saturates it
+    return std::abs(scaled - std::nearbyint(scaled)) <= 1e-9L * std::max<Extended>(1, std::abs(scaled));
+}
+
+// Exact sizes and places as doubles, kept within the range the 64-bit ones saturate at.
+double bounded(Extended v)
+{
+    constexpr Extended kLimit = 9.2e18L;
+    if (std::isnan(v))
+        return 0;
+    return double(std::clamp(v, -kLimit, kLimit));
+}
+
+} // namespace
+
+bool placedExactly(const Params &p)
+{
+    return !(hasAtMost(p.XM, 0) && hasAtMost(p.YM, 0) && hasAtMost(p.Z2, 2) && hasAtMost(p.S, 2) &&
+             hasAtMost(p.phi, 2));
+}
+
 Geometry compute(const Params &p)
 {
     Geometry g{};
@@ -65,11 +94,22 @@ Geometry compute(const Params &p)
     }
     g.px = g.ox + Round(Z * p.XM / 100);
     g.py = g.oy + Round(Z * p.YM / 100);
+    if (placedExactly(p)) {
+        g.w2 = bounded(p.Z2 * (Z * p.pw2 / 100) / 100);
+        g.h2 = bounded(p.S * (p.Z2 * (Z * p.ph2 / 100)) / 100 / 100);
+        g.x2 = bounded(Extended(g.ox) + Z * p.XM / 100);
+        g.y2 = bounded(Extended(g.oy) + Z * p.YM / 100);
+    } else {
+        g.w2 = double(g.W2);
+        g.h2 = double(g.H2);
+        g.x2 = double(g.px);
+        g.y2 = double(g.py);
+    }
 
-    const float M1[6] = {1, 0, 0, -1, 0, float(g.H2)};
+    const float M1[6] = {1, 0, 0, -1, 0, float(g.h2)};
     const double theta = double(p.phi * std::numbers::pi_v<Extended> / 180);
     const Extended c = std::cos(Extended(theta)), s = std::sin(Extended(theta));
-    const Extended W2 = Extended(g.W2), H2 = Extended(g.H2);
+    const Extended W2 = Extended(g.w2), H2 = Extended(g.h2);
     // The unit square's corner (0, 0) is picture 2's bottom-left; mirroring exchanges its
     // sides in the unit square, u to 1 - u or v to 1 - v, before the rest.
     Extended m11 = W2 * c, m12 = W2 * s, m21 = -H2 * s, m22 = H2 * c;
@@ -88,8 +128,8 @@ Geometry compute(const Params &p)
                          float(m12),
                          float(m21),
                          float(m22),
-                         float(Extended(g.px) + shiftX),
-                         float(-Extended(g.py) + shiftY)};
+                         float(Extended(g.x2) + shiftX),
+                         float(-Extended(g.y2) + shiftY)};
     for (int i = 0; i < 6; ++i) {
         g.M1[i] = M1[i];
         g.M2[i] = M2[i];
@@ -125,7 +165,8 @@ Geometry shifted(const Geometry &g, std::int64_t dx)
     Geometry moved = g;
     moved.ox += dx;
     moved.px += dx;
-    moved.M2[4] = float(Extended(moved.px) + Extended(g.mirrorShiftX)); // as `compute` makes it
+    moved.x2 = bounded(Extended(g.x2) + Extended(dx));
+    moved.M2[4] = float(Extended(moved.x2) + Extended(g.mirrorShiftX)); // as `compute` makes it
     return moved;
 }
 
@@ -136,26 +177,26 @@ Point landing(const Geometry &g, const Params &p, double sx, double sy)
     if (p.mirrorY)
         sy = p.ph2 - sy;
     const double theta = double(p.phi) * std::numbers::pi / 180;
-    const double a = p.pw2 ? sx * double(g.W2) / p.pw2 : 0;
-    const double b = p.ph2 ? sy * double(g.H2) / p.ph2 : 0;
-    const double H2 = double(g.H2);
-    return {double(g.px) + a * std::cos(theta) - (H2 - b) * std::sin(theta),
-            double(g.py) + H2 - a * std::sin(theta) - (H2 - b) * std::cos(theta)};
+    const double a = p.pw2 ? sx * g.w2 / p.pw2 : 0;
+    const double b = p.ph2 ? sy * g.h2 / p.ph2 : 0;
+    const double H2 = g.h2;
+    return {g.x2 + a * std::cos(theta) - (H2 - b) * std::sin(theta),
+            g.y2 + H2 - a * std::sin(theta) - (H2 - b) * std::cos(theta)};
 }
 
 std::optional<Point> pointOfPicture2(const Geometry &g, const Params &p, double x, double y)
 {
-    if (g.W2 == 0 || g.H2 == 0 || p.pw2 <= 0 || p.ph2 <= 0)
+    if (!(g.w2 != 0) || !(g.h2 != 0) || p.pw2 <= 0 || p.ph2 <= 0)
         return std::nullopt;
     // Undo the turn about the bottom-left corner, then the scale.
     const double theta = double(p.phi) * std::numbers::pi / 180;
     const double c = std::cos(theta), s = std::sin(theta);
-    const double dx = x - double(g.px), dy = y - double(g.py + g.H2);
+    const double dx = x - g.x2, dy = y - (g.y2 + g.h2);
     // (dx, dy) = (a c - h s, -a s - h c) with h = H2 - b.
     const double a = dx * c - dy * s;
     const double h = -dx * s - dy * c;
-    const double b = double(g.H2) - h;
-    const double sx = a * p.pw2 / double(g.W2), sy = b * p.ph2 / double(g.H2);
+    const double b = g.h2 - h;
+    const double sx = a * p.pw2 / g.w2, sy = b * p.ph2 / g.h2;
     return Point{p.mirrorX ? p.pw2 - sx : sx, p.mirrorY ? p.ph2 - sy : sy};
 }
 
@@ -171,7 +212,7 @@ Extent drawnExtent(const Geometry &g, const Params &p)
 {
     // In doubles: at the largest zooms the drawn sizes saturate, and a sum of them would not.
     Extent e{double(g.ox), double(g.oy), double(g.ox) + double(g.W1), double(g.oy) + double(g.H1)};
-    if (g.W2 != 0 && g.H2 != 0) {
+    if (g.w2 != 0 && g.h2 != 0) {
         for (const auto &[sx, sy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
             const Point q = landing(g, p, double(sx) * p.pw2, double(sy) * p.ph2);
             e.left = std::min(e.left, q.x);
@@ -189,13 +230,13 @@ Shift2 shiftTurningAbout(const Geometry &g, const Params &p, double x, double y,
     // by the change of angle: C' = P + R(delta) (C - P), counter-clockwise on the screen.
     const double delta = double(angle - p.phi) * std::numbers::pi / 180;
     const double c = std::cos(delta), s = std::sin(delta);
-    const double cx = double(g.px) - x, cy = double(g.py + g.H2) - y;
+    const double cx = g.x2 - x, cy = (g.y2 + g.h2) - y;
     const double nx = x + cx * c + cy * s;
     const double ny = y - cx * s + cy * c;
     // Back from composite pixels to the shift's units (picture 1 at zoom 100).
     const Extended scale = p.Z / 100;
     return {(Extended(nx) - Extended(g.ox)) / scale,
-            (Extended(ny) - Extended(g.H2) - Extended(g.oy)) / scale};
+            (Extended(ny) - Extended(g.h2) - Extended(g.oy)) / scale};
 }
 
 } // namespace Overlay

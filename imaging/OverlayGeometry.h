@@ -50,9 +50,14 @@ Params fullSize(std::int32_t pw1, std::int32_t ph1, std::int32_t pw2, std::int32
 
 struct Geometry {
     // Sizes and places in 64 bits: at the largest zooms the drawn size of picture 2
-    // passes 2^31.
+    // passes 2^31. W2, H2, px and py are picture 2's drawn size and corner in whole
+    // pixels, as the fields' values of whole shifts and two decimals have always drawn it.
     std::int64_t W1, H1, W2, H2;
     std::int64_t ox, oy, px, py;
+    // Where picture 2 is drawn: its size and corner, the whole ones above while the values
+    // are at that precision (placedExactly() is false), else the exact ones of the values,
+    // fractions of a pixel and all. The matrix and every point of picture 2 go by these.
+    double w2, h2, x2, y2;
     std::int64_t compositeW, compositeH;
     float M1[6]; // turns the destination upside down within H2
     float M2[6]; // mirroring, scale, rotation and shift of picture 2
@@ -66,6 +71,12 @@ struct Geometry {
 // 64 bits instead of overflowing.
 std::int64_t Round(Extended v);
 std::int64_t Trunc(Extended v);
+
+// Whether picture 2 is drawn at the exact size and place of its values: as soon as a shift
+// has a fraction, or the zoom of picture 2, the compression or the angle a third decimal.
+// Values without those draw as they always have: picture 2 at whole-pixel sizes and
+// shifts. The one place of that rule.
+bool placedExactly(const Params &p);
 
 Geometry compute(const Params &p);
 

@@ -98,7 +98,16 @@ QString SpinValue::show(Extended value, const QLocale &locale) const
     const QLocale l = plain(locale);
     if (type == Type::Integer)
         return l.toString(double(roundHalfEven(v)), 'f', 0);
-    return l.toString(double(v), 'f', decimals);
+    QString text = l.toString(double(v), 'f', decimals);
+    if (leastDecimals >= 0 && leastDecimals < decimals) {
+        const QString zero = l.zeroDigit();
+        int drop = 0;
+        while (drop < decimals - leastDecimals && text.endsWith(zero))
+            text.chop(zero.size()), ++drop;
+        if (drop == decimals)
+            text.chop(l.decimalPoint().size());
+    }
+    return text;
 }
 
 Extended SpinValue::held(Extended value) const

@@ -493,7 +493,7 @@ TEST(CommandLine, ApplyReadsTheValues)
                                           "-4.05", "-70", "-69.6", "--ausgabe", "o.png"});
     ASSERT_EQ(o.action, Outcome::Apply) << o.text.toStdString();
     EXPECT_EQ(o.start.xMove, -70);
-    EXPECT_EQ(o.start.yMove, -70);
+    EXPECT_EQ(o.start.yMove, ControlPoints::held(ControlPoints::mainWindowRules().yMove, -69.6L));
     EXPECT_EQ(o.start.angle,
               ControlPoints::held(ControlPoints::mainWindowRules().angle, Extended(-4.05)));
     const Outcome far = CommandLine::parse({"motivo", "--apply", "a.jpg", "b.jpg", "100", "100",
@@ -515,7 +515,7 @@ TEST(CommandLine, RefineReadsThePicturesAndTheStartValues)
     EXPECT_EQ(o.start.compression, 100);
     EXPECT_EQ(o.start.angle, ControlPoints::held(rules.angle, Extended(-4.05)));
     EXPECT_EQ(o.start.xMove, -70);
-    EXPECT_EQ(o.start.yMove, -70);
+    EXPECT_EQ(o.start.yMove, ControlPoints::held(rules.yMove, -69.6L));
 }
 
 // --refine's five values: refused, with the range, when the field cannot hold them;
@@ -595,9 +595,9 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    {100, 100, 0, 2147483647, -2147483647}},
         RefineCase{"ShiftsRoundAsTheFieldsDo",
-                   {"100", "100", "0", "2147483646.5", "-2147483646,5"},
+                   {"100", "100", "0", "2147483646.504", "-2147483646,496"},
                    nullptr,
-                   {100, 100, 0, 2147483646, -2147483646}},
+                   {100, 100, 0, 2147483646.5L, -2147483646.5L}},
         RefineCase{"EdgesOfTheRanges",
                    {"30000", "1", "1000000", "0", "0"},
                    nullptr,

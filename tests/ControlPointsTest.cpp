@@ -52,8 +52,8 @@ double maxOf(const std::vector<double> &v)
     return m;
 }
 
-// The mean error of `values` over the pairs that are not check points, with the best whole
-// shift for them.
+// The mean error of `values` over the pairs that are not check points, with the best shift
+// for them that the fields hold.
 double rmsWithBestShift(Values values, const std::vector<Pair> &pairs, Size picture2)
 {
     Values unshifted = values;
@@ -64,8 +64,9 @@ double rmsWithBestShift(Values values, const std::vector<Pair> &pairs, Size pict
         dx += p.p1.x - at.x;
         dy += p.p1.y - at.y;
     }
-    values.xMove = std::nearbyint(dx / double(pairs.size()));
-    values.yMove = std::nearbyint(dy / double(pairs.size()));
+    const Rules rules = mainWindowRules();
+    values.xMove = held(rules.xMove, dx / double(pairs.size()));
+    values.yMove = held(rules.yMove, dy / double(pairs.size()));
     double sum = 0;
     for (const Pair &p : pairs) {
         const PointF at = landing(values, p.p2, picture2.w, picture2.h);
@@ -148,6 +149,41 @@ TEST(ControlPointFit, MirroredPairsAskForMirroring)
     EXPECT_LT(mirrored->rms, 1e-6);
 }
 
+// A true overlay off the fields' old grid (fractional shifts, four decimals of zoom and
+// angle): the fit holds fractions and places every exact pair within what the fields'
+// last digits allow (a thousandth of a degree moves a point 3000 px from the pivot by
+// 0.05 px at most), where whole shifts and two decimals left up to half a pixel.
+TEST(ControlPointFit, OffTheOldGridTheFitHoldsFractions)
+{
+    const struct {
+        const char *name;
+        Model model;
+        Values truth;
+    } cases[] = {
+        {"similarity", Model::Rotation, {123.4567L, 100, 17.2534L, -40.37L, 85.61L}},
+        {"compression", Model::Compression, {80.2513L, 92.5071L, 0, -15.5L, 22.25L}},
+        {"both", Model::RotationCompression, {110.5049L, 87.4962L, -37.2568L, 300.33L, -120.71L}},
+        {"mirrored, quarter turn",
+         Model::Compression,
+         {99.9951L, 100.0043L, 90, 3000.48L, 1.52L, true, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Size picture2{3000, 2000};
+        const std::vector<Pair> pairs = pairsFor(c.truth, picture2, 12);
+        const Result<Fit> f =
+            fit(pairs, c.model, picture2.w, picture2.h, mainWindowRules(), orientationOf(c.truth));
+        ASSERT_TRUE(f) << f.error().toStdString();
+        const double limit = 0.05;
+        EXPECT_LT(f->largest, limit) << "margin " << limit - f->largest;
+        // The old grid's best, for comparison: at least a few tenths off somewhere.
+        const Result<Fit> old =
+            fit(pairs, c.model, picture2.w, picture2.h, classicRules(), orientationOf(c.truth));
+        ASSERT_TRUE(old) << old.error().toStdString();
+        EXPECT_GT(old->largest, 4 * f->largest);
+    }
+}
+
 TEST(ControlPointFit, WithNoiseNoNeighbouringControlValuesFitBetter)
 {
     for (const ExactCase &c : kExactCases) {
@@ -160,7 +196,7 @@ TEST(ControlPointFit, WithNoiseNoNeighbouringControlValuesFitBetter)
         EXPECT_NEAR(rmsWithBestShift(f->values, pairs, c.picture2), best, 1e-9);
         EXPECT_LE(best, rmsWithBestShift(c.values, pairs, c.picture2) + 1e-9);
         // One step of a control either way, the shift made best again.
-        const double step = 0.01;
+        const double step = 0.001;
         for (double d : {-step, step}) {
             Values v = f->values;
             v.zoom2 += d;
@@ -201,7 +237,8 @@ TEST(ControlPointFit, TwoPairsWithRotationGiveWhatTheTwoPointCommandWrites)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Rules rules = mainWindowRules();
+        // At the precision the two-point command places with.
+        const Rules rules = classicRules();
         Values want;
         AlignmentMath::alignWithRotation({c.a1, c.a2, c.b1, c.b2}, c.height2,
                                          [&](AlignmentMath::Parameter parameter, Extended value) {
@@ -223,7 +260,7 @@ TEST(ControlPointFit, TwoPairsWithRotationGiveWhatTheTwoPointCommandWrites)
                                          });
         const auto point = [](Point p) { return PointF{double(p.X), double(p.Y)}; };
         const Result<Fit> f = fit({{point(c.a1), point(c.b1)}, {point(c.a2), point(c.b2)}},
-                                  Model::Rotation, 5000, c.height2);
+                                  Model::Rotation, 5000, c.height2, rules);
         ASSERT_TRUE(f) << f.error().toStdString();
         EXPECT_EQ(f->values, want)
             << double(f->values.zoom2) << " " << double(f->values.angle) << " "

@@ -39,18 +39,18 @@ TEST(OverlayState, SettingAValueAppliesTheFieldsRulesTypingKeepsItAsItStands)
         V value;
         Extended set, held;
     } cases[] = {
-        {V::Zoom, 0, 1},             // limited to 1 .. 30000
-        {V::Zoom, 40000, 30000},     //
-        {V::Zoom, 12.5L, 12},        // whole, ties to even
-        {V::Zoom2, 12.346L, 12.35L}, // two decimals
-        {V::Compression, 0.5L, 1},   //
-        {V::Transparency, 150, 100}, //
-        {V::Transparency, 2.5L, 2},  //
-        {V::XMove, 2.5L, 2},         // no range, whole
-        {V::YMove, -1e12L, -1e12L},  //
-        {V::Angle, 1e300, 1e300},    // no range
-        {V::Angle, -7.126L, -7.13L}, // as the field shows it
-        {V::BlinkInterval, 0, 1},    //
+        {V::Zoom, 0, 1},               // limited to 1 .. 30000
+        {V::Zoom, 40000, 30000},       //
+        {V::Zoom, 12.5L, 12},          // whole, ties to even
+        {V::Zoom2, 12.3456L, 12.346L}, // three decimals
+        {V::Compression, 0.5L, 1},     //
+        {V::Transparency, 150, 100},   //
+        {V::Transparency, 2.5L, 2},    //
+        {V::XMove, 2.505L, 2.5L},      // no range, two decimals
+        {V::YMove, -1e12L, -1e12L},    //
+        {V::Angle, 1e300, 1e300},      // no range
+        {V::Angle, -7.1266L, -7.127L}, // as the field shows it
+        {V::BlinkInterval, 0, 1},      //
     };
     for (const auto &c : cases) {
         OverlayState state;

@@ -5,12 +5,15 @@
 
 namespace {
 
-SpinValue makeRules(SpinValue::Type type, Extended minValue, Extended maxValue)
+SpinValue makeRules(SpinValue::Type type, Extended minValue, Extended maxValue,
+                    int decimals = 2, int leastDecimals = -1)
 {
     SpinValue r;
     r.type = type;
     r.minValue = minValue;
     r.maxValue = maxValue;
+    r.decimals = decimals;
+    r.leastDecimals = leastDecimals;
     return r;
 }
 
@@ -23,6 +26,24 @@ constexpr unsigned kExtentChanges = OverlayState::ZoomChanged | OverlayState::Zo
 } // namespace
 
 const SpinValue &OverlayState::rules(Value v)
+{
+    using T = SpinValue::Type;
+    // Picture 2's placement carries fractions: a hundredth of a pixel for the shifts, a
+    // thousandth for zoom, compression and angle. A value without them reads as before.
+    static const std::array<SpinValue, kValueCount> table = {
+        makeRules(T::Integer, 1, 30000),       // Zoom
+        makeRules(T::Decimal, 1, 30000, 3, 2), // Zoom2
+        makeRules(T::Integer, 0, 100),         // Transparency
+        makeRules(T::Decimal, 1, 30000, 3, 2), // Compression
+        makeRules(T::Decimal, 0, 0, 2, 0),     // XMove: no range
+        makeRules(T::Decimal, 0, 0, 2, 0),     // YMove
+        makeRules(T::Decimal, 0, 0, 3, 2),     // Angle
+        makeRules(T::Integer, 1, 30000),       // BlinkInterval
+    };
+    return table[std::size_t(v)];
+}
+
+const SpinValue &OverlayState::classicRules(Value v)
 {
     using T = SpinValue::Type;
     static const std::array<SpinValue, kValueCount> table = {
@@ -427,7 +448,8 @@ void OverlayState::moveFrom(const Snapshot &start, QPointF delta)
 void OverlayState::turnFrom(const Snapshot &start, QPointF pivot, Extended angle)
 {
     const Batch batch(*this);
-    setValue(Value::Angle, angle);
+    // A gesture places as the fields always have: two decimals, whole shifts.
+    setValue(Value::Angle, classicRules(Value::Angle).held(angle));
     const Overlay::Shift2 shift = Overlay::shiftTurningAbout(
         start.geometry, start.params, pivot.x(), pivot.y(), m_parameters.angle);
     setValue(Value::XMove, Numeric::roundEven(shift.XM));

@@ -74,6 +74,10 @@ public:
 
     // The value rules of each number field: type, range and decimals.
     static const SpinValue &rules(Value v);
+    // The rules the fields had before picture 2's placement carried fractions: whole
+    // shifts, two decimals. The two-point commands and the gestures place by them, so that
+    // they draw as they always have.
+    static const SpinValue &classicRules(Value v);
 
     // Where a gesture began: what intents that follow a drag compute from.
     struct Snapshot {

@@ -42,6 +42,12 @@ void SpinEdit::setValueType(SpinValue::Type type)
     m_rules.type = type;
 }
 
+void SpinEdit::setDecimals(int decimals, int leastDecimals)
+{
+    m_rules.decimals = decimals;
+    m_rules.leastDecimals = leastDecimals;
+}
+
 void SpinEdit::setRange(Extended minValue, Extended maxValue)
 {
     m_rules.minValue = minValue;

@@ -19,6 +19,9 @@ public:
     explicit SpinEdit(QWidget *parent = nullptr);
 
     void setValueType(SpinValue::Type type);
+    // Decimal controls: the decimals held, and how many are shown at least (trailing zeros
+    // beyond them left out).
+    void setDecimals(int decimals, int leastDecimals = -1);
     // Both 0: no range.
     void setRange(Extended minValue, Extended maxValue);
     void setIncrement(Extended step);

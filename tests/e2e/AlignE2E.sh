@@ -52,7 +52,8 @@ cp "$work/out.txt" "$OUT/align-squeezed.json"
 [ "$(field WinkelEd)" = 0 ] || fail "--ohne-rotation turned: $(cat "$work/out.txt")"
 within "$(field Zoomed2)" 110.9 111.3 || fail "squeezed: Zoomed2 $(field Zoomed2)"
 within "$(field StauchYEd)" 112.3 112.7 || fail "squeezed: StauchYEd $(field StauchYEd)"
-[ "$(field XmoveEd)" = 0 ] && [ "$(field YMoveEd)" = 0 ] ||
+# The shifts carry hundredths now: unshifted within a tenth of a pixel.
+within "$(field XmoveEd)" -0.1 0.1 && within "$(field YMoveEd)" -0.1 0.1 ||
     fail "squeezed: shifted $(cat "$work/out.txt")"
 
 # The squeezed picture with rotation alone: the model does not fit, and the reason names the
