@@ -6,6 +6,7 @@
 #include "PictureFile.h"
 #include "TestPictures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -275,6 +276,109 @@ TEST_F(OverlayRender, MirroredPicture2IsItsMirrorImageDrawnAsItStands)
             EXPECT_NEAR(back->y, sy, 1e-6);
         }
     }
+}
+
+// Views of values at the fields' old precision (whole shifts, at most two decimals of zoom,
+// compression and angle) draw picture 2 at whole-pixel sizes and places, as they always
+// have: the same pixels on screen, in saved pictures and in print. Each view's pixels are
+// checked against the digest they had before picture 2's placement carried fractions.
+TEST_F(OverlayRender, ViewsAtTheOldPrecisionDrawTheirOldPixels)
+{
+    const auto colour = [](int x, int y) {
+        return qRgb((x * 29 + y * 7) % 256, (x * 3 + y * y) % 256, (x * y + 17) % 256);
+    };
+    const Picture one = TestPictures::painted(173, 131, [&](int x, int y) { return colour(y, x); });
+    const Picture two = TestPictures::painted(97, 61, colour);
+    const struct {
+        const char *name;
+        Overlay::CompareMode mode;
+        bool exportMode;
+        long double Z, Z2, S, phi, XM, YM, T;
+        const char *digest;
+    } cases[] = {
+        {"Plain", Overlay::CompareMode::Blend, false, 100, 100, 100, 0, 0, 0, 50,
+         "08628613ddf1414d8338c9388f0ac5362ee7f94f"},
+        {"ShiftedTransparent", Overlay::CompareMode::Blend, false, 100, 100, 100, 0, 37, -12, 35,
+         "dd223ae74470deb0ee9865d25e85f5dfaa6106ae"},
+        {"ZoomedCompressed", Overlay::CompareMode::Blend, false, 250, 123.45L, 87.5L, 0, 11, 19, 20,
+         "1710a49535a29bc3867dd30a648e599905f69432"},
+        {"Turned", Overlay::CompareMode::Blend, false, 100, 100, 100, 17.25L, 40, 30, 0,
+         "be2999e442372068b3b59c0fb0d69f2167297c1e"},
+        {"TurnedReduced", Overlay::CompareMode::Difference, false, 37, 211.11L, 93.33L, -121.5L, 80,
+         5, 0, "1d951423a944810cb0dd97345eeafa2e38d61b50"},
+        {"Split", Overlay::CompareMode::Split, false, 150, 99.99L, 100.01L, 3.01L, -7, 13, 0,
+         "9fbf5a4109c69057e0ba8ab2d61d427016e3c962"},
+        {"Checker", Overlay::CompareMode::Checker, false, 180, 100, 100, 90, 120, -40, 0,
+         "4fa878b112e0bb12dd1aa45f7d7216198d71e4dd"},
+        {"Output", Overlay::CompareMode::Blend, true, 100, 110.5L, 95, 12.34L, 23, -17, 40,
+         "4ebb6e2bae8c57550351f4cc6b4a98e316b10442"},
+        {"OutputReduced", Overlay::CompareMode::Difference, true, 43, 100.01L, 100, -0.01L, 1, 1, 0,
+         "9fd75a86488879e59c0d7e2b344d0f30a55221e5"},
+    };
+    for (const auto &c : cases) {
+        Params p = view(300, 220);
+        p.pw1 = one.width(), p.ph1 = one.height(), p.pw2 = two.width(), p.ph2 = two.height();
+        p.Z = c.Z, p.Z2 = c.Z2, p.S = c.S, p.phi = c.phi, p.XM = c.XM, p.YM = c.YM, p.T = c.T;
+        p.exportMode = c.exportMode;
+        p.L = 5, p.O = 3, p.R = 7, p.U = 2;
+        p.scrollX = -11, p.scrollY = 6;
+        Overlay::CompareView mode;
+        mode.mode = c.mode;
+        ASSERT_TRUE(Overlay::render(bit, Overlay::compute(p), one, two, false, mode).ok());
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (int y = 0; y < bit.height(); ++y)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(bit.constScanLine(y)),
+                                        bit.width() * 4));
+        EXPECT_EQ(hash.result().toHex().toStdString(), c.digest) << c.name;
+    }
+}
+
+// Values with a finer digit place picture 2 exactly: a smooth spot of picture 2 is drawn
+// where the geometry model lands its centre, to a few hundredths of a pixel, turned,
+// zoomed and compressed placements included; the old whole-pixel arithmetic would put it
+// up to half a pixel off.
+TEST_F(OverlayRender, FinerValuesDrawPicture2AtItsExactPlace)
+{
+    const double cx = 30.5, cy = 24.5, sigma = 4;
+    const Picture spot = TestPictures::painted(61, 49, [&](int x, int y) {
+        const double d2 = std::pow(x + 0.5 - cx, 2) + std::pow(y + 0.5 - cy, 2);
+        const int v = int(std::lround(255 * std::exp(-d2 / (2 * sigma * sigma))));
+        return qRgb(v, v, v);
+    });
+    const Picture black = TestPictures::painted(320, 320, [](int, int) { return qRgb(0, 0, 0); });
+    const struct {
+        const char *name;
+        long double Z2, S, phi, XM, YM;
+    } cases[] = {
+        {"QuarterPixelShift", 100, 100, 0, 40.25L, 30.75L},
+        {"HundredthsOfAPixel", 100, 100, 0, 40.07L, 29.93L},
+        {"ZoomThousandths", 123.457L, 100, 0, 33.5L, 21.25L},
+        {"CompressedTurned", 140.125L, 87.655L, 23.456L, 80.33L, 10.66L},
+        {"TurnedFarAround", 100.001L, 100, -151.357L, 150.6L, 160.4L},
+    };
+    double worst = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Params p = view(320, 320);
+        p.pw1 = p.ph1 = 320, p.pw2 = 61, p.ph2 = 49;
+        p.Z2 = c.Z2, p.S = c.S, p.phi = c.phi, p.XM = c.XM, p.YM = c.YM, p.T = 0;
+        ASSERT_TRUE(Overlay::placedExactly(p));
+        const auto g = render(p, black, spot);
+        const Overlay::Point want = Overlay::landing(g, p, cx, cy);
+        double sum = 0, sx = 0, sy = 0;
+        for (int y = 0; y < bit.height(); ++y) {
+            for (int x = 0; x < bit.width(); ++x) {
+                const double v = qGreen(bit.pixel(x, y));
+                sum += v, sx += v * (x + 0.5), sy += v * (y + 0.5);
+            }
+        }
+        ASSERT_GT(sum, 1000);
+        const double error = std::hypot(sx / sum - want.x, sy / sum - want.y);
+        worst = std::max(worst, error);
+        EXPECT_LT(error, 0.05) << "drawn at " << sx / sum << ", " << sy / sum << " instead of "
+                               << want.x << ", " << want.y;
+    }
+    std::printf("worst distance of the drawn spot from the model: %.3f px (limit 0.05)\n", worst);
 }
 
 TEST_F(OverlayRender, HiddenOrTransparentPicture2LeavesPicture1)
