@@ -135,6 +135,14 @@ TEST_F(CompareViewAlone, TheReadoutNamesThePixelsUnderThePointer)
     view->setMeasureText(QStringLiteral("Versatz 0,1 px"), QStringLiteral("Details"));
     EXPECT_EQ(view->measureText(), QStringLiteral("Versatz 0,1 px"));
     EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 60, 40   Bild 2: 10, 10"));
+    // Above 400 % picture 2's point in tenths: the pixel centre (60.5, 40.5) of the view at
+    // 800 % is (7.5625, 5.0625) of picture 1, less picture 2's shift of a quarter pixel.
+    state.setPlacement({100, 100, 0, 0.25L, 0.25L});
+    state.setValue(V::Zoom, 400);
+    EXPECT_TRUE(view->pointerText().endsWith("Bild 2: 14, 9")) << view->pointerText().toStdString();
+    state.setValue(V::Zoom, 800);
+    ASSERT_EQ(state.scroll(), QPoint(0, 0));
+    EXPECT_EQ(view->pointerText(), QStringLiteral("Bild 1: 7, 5   Bild 2: 7,3; 4,8"));
 }
 
 // Ctrl+Shift+Left and Right turn picture 2 by a quarter about its centre; the mirror

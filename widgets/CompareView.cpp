@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -42,6 +43,8 @@ const ModeEntry kModes[] = {
 constexpr int kDividerReach = 6;
 // The ghost of the pointer in the other pane: arms this long from its centre.
 constexpr int kGhostArm = 10;
+// Above this global zoom the readout gives picture 2's point in tenths of a pixel.
+constexpr int kTenthsAboveZoom = 400;
 // Turning starts once the pointer is this far from the pivot: nearer, its direction jumps.
 constexpr double kTurnStartDistance = 8;
 
@@ -54,6 +57,19 @@ QString pixelText(const std::optional<Overlay::Point> &at, int width, int height
     if (!(x >= 0 && y >= 0 && x < width && y < height))
         return QStringLiteral("\u2013");
     return QStringLiteral("%1, %2").arg(qint64(x)).arg(qint64(y));
+}
+
+// A point of a picture in tenths of its pixels: the pixel and the tenth within it, or a
+// dash outside the picture. German decimal commas, so the two numbers are kept apart by
+// a semicolon.
+QString tenthsText(const std::optional<Overlay::Point> &at, int width, int height)
+{
+    if (!at || !(at->x >= 0 && at->y >= 0 && at->x < width && at->y < height))
+        return QStringLiteral("\u2013");
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto tenths = [&](double v) { return german.toString(std::floor(v * 10) / 10, 'f', 1); };
+    return QStringLiteral("%1; %2").arg(tenths(at->x), tenths(at->y));
 }
 
 double directionDegrees(QPointF from, QPointF to)
@@ -276,11 +292,13 @@ void CompareView::showPointer(QPointF at)
         // The pixel whose centre is nearest: sample at the middle of the screen pixel.
         const QPointF scene = scenePoint(at);
         const double x = std::floor(scene.x()) + 0.5, y = std::floor(scene.y()) + 0.5;
+        // Above 400 % a screen pixel is a fraction of picture 2's: its point in tenths.
+        const auto picture2Text = p.Z > kTenthsAboveZoom ? tenthsText : pixelText;
         line = QStringLiteral("Bild 1: %1   Bild 2: %2")
                    .arg(pixelText(Overlay::pointOfPicture1(g, p, x, y), m_picture1->width(),
                                   m_picture1->height()),
-                        pixelText(Overlay::pointOfPicture2(g, p, x, y), m_picture2->width(),
-                                  m_picture2->height()));
+                        picture2Text(Overlay::pointOfPicture2(g, p, x, y), m_picture2->width(),
+                                     m_picture2->height()));
     }
     if (line == m_pointerText)
         return;
