@@ -33,8 +33,8 @@ Result<ControlPoints::Values> corrected(const ControlPoints::Values &values,
     const ControlPoints::Model model = values.compression == 100
                                            ? ControlPoints::Model::Rotation
                                            : ControlPoints::Model::RotationCompression;
-    const Result<ControlPoints::Fit> fit = ControlPoints::fit(
-        pairs, model, width2, height2, rules, ControlPoints::orientationOf(values));
+    const Result<ControlPoints::Fit> fit = ControlPoints::fit(pairs, model, width2, height2, rules,
+                                                              ControlPoints::orientationOf(values));
     if (!fit)
         return Failure{fit.error()};
     return fit->values;
@@ -59,6 +59,9 @@ Result<Outcome> refine(const ControlPoints::Values &start, const Measure &measur
                 return Failure{QString()}; // cancelled
             break;
         }
+        // A round that leaves picture 2 no closer ends the rounds; its values are dropped.
+        if (!(after->largest < outcome.remaining.largest))
+            break;
         outcome.values = next.value();
         outcome.remaining = after.value();
         ++outcome.rounds;

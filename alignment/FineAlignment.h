@@ -1,6 +1,6 @@
 // Fine alignment: the measured misalignment put right in the overlay's controls, measured
-// again and put right again until what remains is under a tenth of a pixel, the controls
-// can hold nothing better, or five rounds have passed. Pure work: no widgets.
+// again and put right again until what remains is under a twentieth of a pixel or a round
+// improves nothing (at most ten rounds). Pure work: no widgets.
 #pragma once
 
 #include "ControlPoints.h"
@@ -13,9 +13,10 @@
 
 namespace FineAlignment {
 
-inline constexpr int kMostRounds = 5;
+// A bound for a meter that keeps finding something to put right.
+inline constexpr int kMostRounds = 10;
 // A remaining offset under this, everywhere in the overlap, needs no further round.
-inline constexpr double kCloseEnough = 0.1;
+inline constexpr double kCloseEnough = 0.05;
 
 struct Outcome {
     ControlPoints::Values values;        // as the controls hold them

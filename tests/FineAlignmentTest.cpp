@@ -114,18 +114,18 @@ TEST(FineAlignmentRounds, StopRules)
         int rounds, measured;
         bool changed;
     } cases[] = {
-        // Under a tenth of a pixel: nothing to do.
+        // Under a twentieth of a pixel: nothing to do.
         {"alreadyClose",
          [&](const Values &v) -> Result<Measurement> {
-             return exactReading(offBy(0.05, -0.05), v);
+             return exactReading(offBy(0.03, -0.03), v);
          },
          true, 0, 1, false},
-        // A third of a pixel: the controls' whole-pixel shift cannot put that right. The
-        // best they hold is found (here a turn by one step) and then repeats.
+        // A third of a pixel: put right in one round, the shifts holding hundredths.
         {"underWhatTheControlsHold",
          [&](const Values &v) -> Result<Measurement> { return exactReading(offBy(0.3, 0.3), v); },
          true, 1, 2, true},
-        // A meter that reads 3 pixels whatever is done: five rounds and no more.
+        // A meter that reads 3 pixels whatever is done: the first round improves nothing,
+        // and its values are dropped.
         {"neverBetter",
          [&](const Values &) -> Result<Measurement> {
              Measurement m;
@@ -133,7 +133,17 @@ TEST(FineAlignmentRounds, StopRules)
              m.largest = 3;
              return m;
          },
-         true, 5, 6, true},
+         true, 0, 2, false},
+        // A meter that reads less each round but never close enough: ten rounds at most.
+        {"everBetterNeverClose",
+         [&, reading = 3.0](const Values &) mutable -> Result<Measurement> {
+             Measurement m;
+             reading *= 0.99;
+             m.drawnAt = Map{{1, 0, reading, 0, 1, 0}};
+             m.largest = reading;
+             return m;
+         },
+         true, 10, 11, true},
         {"nothingToMeasure",
          [&](const Values &) -> Result<Measurement> {
              return Failure{QStringLiteral("Versatz nicht messbar")};

@@ -401,4 +401,64 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TooSmall", tiny, kIdentity, Reasons::tooSmall(1, 2, 2)}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
+// --- Off the old grid ---
+
+// A true overlay between the fields' old values (fractional shifts, four decimals of zoom
+// and angle): aligning (as --align does) and the fine alignment from a start a few pixels
+// off (as --refine and Ctrl+E do) put picture 2 within 0.15 px at the worst place of the
+// overlap and 0.08 px on average, where whole shifts and two decimals left half a pixel.
+TEST(OffTheOldGrid, AligningAndTheFineAlignmentLandWithinAFewHundredths)
+{
+    const struct {
+        const char *name;
+        Values truth; // zoom, compression, angle and a shift off the centred place
+        cv::Size size2;
+    } cases[] = {
+        {"similar", placed(100.0137, 100, 0.4183, 0.37, -0.61), {900, 700}},
+        {"smallerTurned", placed(83.4521, 100, -12.3456, 0.5, 0.25), {1100, 850}},
+        {"largerCompressed", placed(131.2789, 94.0031, 0, -0.43, 0.18), {650, 520}},
+    };
+    static const cv::Mat scene = AlignmentPairs::photoLikeScene(cv::Size(1500, 1100), 21);
+    double worst = 0, worstMean = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AlignmentPairs::Recipe recipe;
+        recipe.origin = cv::Point(250, 180);
+        recipe.size1 = {1000, 750};
+        recipe.size2 = c.size2;
+        recipe.truth = AlignmentPairs::centredAt(c.truth, c.size2, 500.3, 375.6);
+        recipe.truth.xMove += c.truth.xMove;
+        recipe.truth.yMove += c.truth.yMove;
+        recipe.quality1 = 92;
+        recipe.quality2 = 90;
+        Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
+        ASSERT_TRUE(made.ok()) << made.error().toStdString();
+        const Model model = c.truth.compression == 100 ? Model::Rotation : Model::Compression;
+
+        const Result<AlignCommand::Report> aligned =
+            AlignCommand::align(made->picture1, made->picture2, model, false);
+        ASSERT_TRUE(aligned.ok()) << aligned.error().toStdString();
+        const AlignmentPairs::Error a =
+            AlignmentPairs::overlayError(recipe.truth, aligned->values, recipe.size1, c.size2);
+
+        Values start = recipe.truth;
+        start.xMove += 2.6L, start.yMove -= 1.7L, start.angle += 0.3L;
+        const Result<FineAlignment::Outcome> refined =
+            FineAlignment::refine(made->picture1, made->picture2, start, {0, 0, 1000, 750},
+                                  ControlPoints::mainWindowRules());
+        ASSERT_TRUE(refined.ok()) << refined.error().toStdString();
+        const AlignmentPairs::Error r =
+            AlignmentPairs::overlayError(recipe.truth, refined->values, recipe.size1, c.size2);
+        for (const AlignmentPairs::Error &e : {a, r}) {
+            EXPECT_LT(e.max, 0.15);
+            EXPECT_LT(e.mean, 0.08);
+            worst = std::max(worst, e.max);
+            worstMean = std::max(worstMean, e.mean);
+        }
+    }
+    std::printf("off the old grid: worst place %.3f px (limit 0.15), worst mean %.3f px "
+                "(limit 0.08)\n",
+                worst, worstMean);
+}
+
 } // namespace
