@@ -11,6 +11,7 @@
 // a pair misses the goal (largest 1.0 px, mean 0.3 px) or an unrelated pair aligns.
 #include "AlignmentPairs.h"
 #include "ControlPoints.h"
+#include "FineAlignment.h"
 #include "PointSearch.h"
 
 #include <QDir>
@@ -141,6 +142,9 @@ int main(int argc, char **argv)
 
     bool allMet = true;
     double worstMax = 0, worstMean = 0, worstPair = 0, slowest = 0;
+    // Off the fields' old grid: aligned and finely aligned, the goal 0.15 px at the worst
+    // place and 0.08 px on average.
+    double offGridWorst = 0, offGridWorstMean = 0;
     // Found: the values as the controls hold them, and the shifts against the true ones;
     // max and mean: picture 2's distance from its true place over the overlap, in pixels of
     // picture 1; pairs: the largest distance of a found pair's point in picture 1 from the
@@ -201,9 +205,11 @@ int main(int argc, char **argv)
         const Free frees[] = {{"free-zoom73-turn12", 73.4137, 12.3719, 0.37, -0.21},
                               {"free-zoom187-turn-68", 187.2291, -67.8042, 0.5, 0.5},
                               {"free-zoom100-turn0", 100.0, 0.0, 0.25, 0.1},
-                              {"free-zoom52-turn90", 52.6063, 90.0, -0.45, 0.05}};
-        std::printf("\n%-24s %8s %8s %6s %6s | %8s %8s %4s %4s | %6s %6s\n", "off the grid", "zoom",
-                    "winkel", "fx", "fy", "zoom", "winkel", "dx", "dy", "max", "mean");
+                              {"free-zoom52-turn90", 52.6063, 90.0, -0.45, 0.05},
+                              {"free-zoom40-turn-3", 40.0173, -3.1416, 0.31, -0.44}};
+        std::printf("\n%-24s %8s %8s %6s %6s %5s | %9s %9s %8s %8s | %6s %6s | %6s %6s\n",
+                    "off the grid", "zoom", "winkel", "fx", "fy", "MP2", "zoom", "winkel", "dx",
+                    "dy", "max", "mean", "fein", "mean");
         for (const Free &free : frees) {
             const cv::Mat scene = AlignmentPairs::photoLikeScene(
                 cv::Size(int(k6MP.width * 1.4), int(k6MP.height * 1.4)), 31);
@@ -231,17 +237,27 @@ int main(int argc, char **argv)
             const auto fit = found ? ControlPoints::fit(found->pairs, Model::Rotation,
                                                         recipe.size2.width, recipe.size2.height)
                                    : Result<ControlPoints::Fit>(Failure{found.error()});
-            std::printf("%-24s %8.4f %8.4f %6.2f %6.2f | ", free.name, free.zoom, free.angle,
-                        free.fx, free.fy);
+            std::printf("%-24s %8.4f %8.4f %6.2f %6.2f %5.1f | ", free.name, free.zoom, free.angle,
+                        free.fx, free.fy, recipe.size2.area() / 1e6);
             if (!fit) {
                 std::printf("failed: %s\n", qPrintable(fit.error()));
                 continue;
             }
             const AlignmentPairs::Error e =
                 AlignmentPairs::overlayError(map, fit->values, k6MP, recipe.size2);
-            std::printf("%8.2f %8.2f %4.0f %4.0f | %6.3f %6.3f\n", double(fit->values.zoom2),
-                        double(fit->values.angle), double(fit->values.xMove),
-                        double(fit->values.yMove), e.max, e.mean);
+            // And the fine alignment over the whole of picture 1 from there, as --refine.
+            const Result<FineAlignment::Outcome> refined = FineAlignment::refine(
+                made->picture1, made->picture2, fit->values,
+                {0, 0, double(k6MP.width), double(k6MP.height)}, ControlPoints::mainWindowRules());
+            const AlignmentPairs::Error r =
+                refined ? AlignmentPairs::overlayError(map, refined->values, k6MP, recipe.size2)
+                        : AlignmentPairs::Error{};
+            std::printf("%9.3f %9.3f %8.2f %8.2f | %6.3f %6.3f | %6.3f %6.3f\n",
+                        double(fit->values.zoom2), double(fit->values.angle),
+                        double(fit->values.xMove), double(fit->values.yMove), e.max, e.mean,
+                        refined ? r.max : NAN, refined ? r.mean : NAN);
+            offGridWorst = std::max({offGridWorst, e.max, refined ? r.max : INFINITY});
+            offGridWorstMean = std::max({offGridWorstMean, e.mean, refined ? r.mean : INFINITY});
         }
         std::printf("\n");
     }
@@ -267,9 +283,11 @@ int main(int argc, char **argv)
                 allMet = false;
         }
     }
+    if (offGridWorst > 0.15 || offGridWorstMean > 0.08)
+        allMet = false;
     std::printf("\nworst largest %.3f px, worst mean %.3f px, worst pair %.3f px, slowest %.2f s "
-                "on %d thread(s): %s\n",
-                worstMax, worstMean, worstPair, slowest, threads,
+                "on %d thread(s); off the grid worst %.3f px, worst mean %.3f px: %s\n",
+                worstMax, worstMean, worstPair, slowest, threads, offGridWorst, offGridWorstMean,
                 allMet ? "goal met" : "goal MISSED");
     return allMet ? 0 : 1;
 }
