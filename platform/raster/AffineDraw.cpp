@@ -589,6 +589,10 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
     const int maxX = int(std::ceil(x1)) - 1, minX = int(std::floor(x0));
     const int maxY = int(std::ceil(y1)) - 1, minY = int(std::floor(y0));
     const bool plain = adjust.identity();
+    // Colours times 0 plus an offset (a coverage pass draws white so): one colour for every
+    // pixel, so the inner pixels need no sampling.
+    const bool constant = adjust.gain[0] == 0 && adjust.gain[1] == 0 && adjust.gain[2] == 0;
+    const std::uint32_t constantColour = adjusted(0, adjust);
     const int fullWeight = int(opacity * 256 + 0.5);
 
     // One pixel with its edge coverage, in double precision: the few pixels on the edges.
@@ -662,7 +666,10 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
                 span.loU = std::int64_t(minX) << 16, span.hiU = std::int64_t(maxX) << 16;
                 span.loV = std::int64_t(minY) << 16, span.hiV = std::int64_t(maxY) << 16;
                 span.weight = fullWeight;
-                if (!plain)
+                if (constant)
+                    for (int x = span.first; x <= span.last; ++x)
+                        line[x] = compose(constantColour, line[x], fullWeight, op);
+                else if (!plain)
                     drawSpanAdjusted(reader, span, maxX, maxY, adjust, op);
                 else if (op == Compose::Difference)
                     drawSpan<Compose::Difference>(source, reader, span);
