@@ -8,12 +8,14 @@
 #include "PageMemory.h"
 #include "PictureLevels.h"
 #include "RowRuns.h"
+#include "SharedRows.h"
 
 #include <QColor>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace Overlay {
@@ -199,27 +201,45 @@ Result<QImage> coverage(const Geometry &g, const Picture &picture2)
     return weights;
 }
 
-// Picture 2 drawn by `g` alone, as the difference displays take it: its colour with the
-// coverage divided out, taken through `match`, the coverage in the alpha byte.
-Result<QImage> drawnPicture2(const Geometry &g, const Picture &picture2,
-                             const Raster::MatchTable &match)
+// Picture 2's two drawings for the difference displays, kept by each thread between
+// renders up to the size of a large screen, so that a keystroke's render reuses their
+// memory instead of having fresh pages cleared for it.
+struct DrawnScratch {
+    QImage colours, weights;
+};
+constexpr std::int64_t kKeptScratchPixels = std::int64_t(1) << 23;
+
+// Clears an image's pixels to 0 in one pass.
+void clear(QImage &image)
 {
-    Result<QImage> weights = coverage(g, picture2);
-    if (!weights)
-        return weights;
-    QImage colours;
-    if (Status sized = resize(colours, g.compositeW, g.compositeH); !sized)
-        return Failure{sized.error()};
+    std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
+}
+
+// Picture 2 drawn by `g` alone into `scratch.colours`, as the difference displays take it:
+// its colour with the coverage divided out, taken through `match`, the coverage in the
+// alpha byte.
+Status drawPicture2(DrawnScratch &scratch, const Geometry &g, const Picture &picture2,
+                    const Raster::MatchTable *match)
+{
+    QImage &colours = scratch.colours, &weights = scratch.weights;
+    for (QImage *image : {&colours, &weights})
+        if (Status sized = resize(*image, g.compositeW, g.compositeH); !sized)
+            return sized;
     if (colours.isNull())
-        return colours;
-    colours.fill(QColor(Qt::black));
+        return {};
+    clear(weights);
+    drawAlone(weights, g, picture2, Gp::Opacity::Colours::White);
+    clear(colours);
     drawAlone(colours, g, picture2, Gp::Opacity::Colours::Own);
-    for (int y = 0; y < colours.height(); ++y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(colours.scanLine(y));
-        Raster::drawnRow(row, reinterpret_cast<const std::uint32_t *>(weights->constScanLine(y)),
+    // Rows on two threads: the pixels are taken once, as taking a row would count a change.
+    uchar *const bits = colours.bits();
+    const qsizetype stride = colours.bytesPerLine();
+    Raster::forEachRowShared(0, colours.height() - 1, colours.width(), [&](int y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
+        Raster::drawnRow(row, reinterpret_cast<const std::uint32_t *>(weights.constScanLine(y)),
                          match, row, colours.width());
-    }
-    return colours;
+    });
+    return {};
 }
 
 Raster::DifferenceLookParams lookParams(const DifferenceStyle &style)
@@ -243,22 +263,38 @@ Status drawStyledDifference(QImage &bit, const Geometry &g, const Picture &pictu
     const auto &m = style.match;
     const Raster::MatchTable match = Raster::matchTable({m.gain[2], m.gain[1], m.gain[0]},
                                                         {m.offset[2], m.offset[1], m.offset[0]});
-    const Result<QImage> drawn = drawnPicture2(g, picture2, match);
-    if (!drawn)
-        return Failure{drawn.error()};
-    if (drawn->isNull() || bit.isNull())
+    thread_local DrawnScratch scratch;
+    // A large output's drawings are let go of once it is done.
+    struct Release {
+        DrawnScratch &scratch;
+        ~Release()
+        {
+            if (std::int64_t(scratch.colours.width()) * scratch.colours.height() >
+                kKeptScratchPixels)
+                scratch = {};
+        }
+    } release{scratch};
+    if (Status drawn =
+            drawPicture2(scratch, g, picture2, Raster::isIdentity(match) ? nullptr : &match);
+        !drawn)
+        return drawn;
+    const QImage &drawn = scratch.colours;
+    if (drawn.isNull() || bit.isNull())
         return {};
     const Raster::DifferenceLookParams params = lookParams(style);
     const int h = bit.height();
     const auto drawnRow = [&drawn, h](int y) {
         return y < 0 || y >= h ? nullptr
-                               : reinterpret_cast<const std::uint32_t *>(drawn->constScanLine(y));
+                               : reinterpret_cast<const std::uint32_t *>(drawn.constScanLine(y));
     };
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(bit.scanLine(y));
+    // Each row reads picture 2's rows and writes its own row of the composite only.
+    uchar *const bits = bit.bits();
+    const qsizetype stride = bit.bytesPerLine();
+    Raster::forEachRowShared(0, h - 1, bit.width(), [&](int y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
         Raster::differenceRow(params, row, {drawnRow(y - 1), drawnRow(y), drawnRow(y + 1)}, row,
                               bit.width());
-    }
+    });
     return {};
 }
 

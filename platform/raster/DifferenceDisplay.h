@@ -44,13 +44,16 @@ using MatchTable = std::array<std::array<std::uint8_t, 256>, 3>;
 // levels). A gain or offset that is not a finite number leaves its channel as it is.
 MatchTable matchTable(const double (&gain)[3], const double (&offset)[3]);
 
+// Whether the table leaves every level as it is.
+bool isIdentity(const MatchTable &table);
+
 // Picture 2 drawn onto black at full opacity (`premultiplied`: each channel its colour
 // times its coverage) and drawn in white onto black (`coverage`: the coverage in the blue
 // channel, 0 to 255), made into `out` (which may be `premultiplied`): its colour divided
-// by its coverage and taken through `match`, the coverage in the alpha byte; 0 where
-// picture 2 does not reach.
+// by its coverage and taken through `match` (none: as drawn), the coverage in the alpha
+// byte; 0 where picture 2 does not reach.
 void drawnRow(const std::uint32_t *premultiplied, const std::uint32_t *coverage,
-              const MatchTable &match, std::uint32_t *out, int width);
+              const MatchTable *match, std::uint32_t *out, int width);
 
 // Picture 2's rows as drawnRow makes them: the row itself and those above and below it
 // (null past the composite's edges).
