@@ -42,8 +42,9 @@ inline int largestDistance(std::uint32_t a, std::uint32_t b)
     return m;
 }
 
-// Picture 2's colour at column x of the middle row: its own, or with suppression the one
-// of the pixel and its wholly covered neighbours nearest picture 1's colour c1.
+// Suppression's choice of picture 2's colour at column x of the middle row: of the pixel's
+// own and its wholly covered neighbours', the one nearest picture 1's colour c1 (the
+// pixel's own, then row by row, on a tie).
 inline std::uint32_t nearestDrawn(const DrawnRows &drawn, int x, int width, std::uint32_t c1)
 {
     std::uint32_t best = drawn.row[x];
@@ -68,7 +69,7 @@ inline std::uint32_t nearestDrawn(const DrawnRows &drawn, int x, int width, std:
     return best;
 }
 
-// The look of picture 1's colour c1 and picture 2's c2, opaque.
+// The look of picture 1's colour c1 and picture 2's c2, as 0x00RRGGBB.
 template <DifferenceLook Look>
 inline std::uint32_t look(const DifferenceLookParams &p, std::uint32_t c1, std::uint32_t c2)
 {
