@@ -18,7 +18,7 @@ inline constexpr std::int64_t kMaxCompositePixels = std::int64_t(1) << 28;
 // their coverage as in blending.
 enum class CompareMode {
     Blend,      // picture 2 over picture 1 at its opacity
-    Difference, // each channel |c1 - c2|, at full opacity
+    Difference, // each channel |c1 - c2|, at full opacity; shown by CompareView::difference
     Split,      // picture 1 left of the divider, picture 2 opaque from it on
     Checker,    // tiles alternating between picture 1 and picture 2 opaque
     Lens,       // picture 2 opaque within a disc around the pointer
@@ -38,11 +38,12 @@ inline constexpr int kLensRadius = 100; // pixels
 // reach the view is picture 1 as in the plain difference. The default style is today's
 // difference, drawn as it always was.
 enum class DifferenceDisplay {
-    Grey,         // each channel d (the plain difference when gain is 1); black below the
-                  // threshold
+    Grey,         // each channel d (the plain difference at gain 1 and threshold 0); black
+                  // below the threshold
     FalseColour,  // picture 1 in magenta, picture 2 in green: with t = gain (L1 - L2),
-                  // R = B = (L1 + L2 + t + 1) / 2, G = (L1 + L2 - t + 1) / 2 within 0 to 255;
-                  // at gain 1 R = B = L1 and G = L2, grey where both are equal
+                  // R = B = (L1 + L2 + t + 1) / 2, G = (L1 + L2 - t + 1) / 2 within 0 to 255
+                  // (the sums first taken into 0 to 510, halves rounded down); at gain 1
+                  // R = B = L1 and G = L2, grey where both are equal
     RedOverFaded, // picture 1 in grey at 30 % of its contrast toward white,
                   // F = 255 - (3 (255 - L1) + 5) / 10, with red mixed over it by m / 255
 };
