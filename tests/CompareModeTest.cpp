@@ -828,13 +828,14 @@ TEST_F(CompareModes, TheMatchTakesPicture2sBrightnessBeforeTheDifference)
 {
     const Picture two = TestPictures::painted(70, 50, [this](int x, int y) {
         const QRgb c = TestPictures::colorAt(picture1, x + 13, y + 7);
-        return qRgb(qRed(c) / 2 + 20, qGreen(c) * 3 / 4, qBlue(c) / 2 + 100);
+        return qRgb(qRed(c) * 3 / 4 + 40, qGreen(c) / 2 + 20, qBlue(c) / 2 + 100);
     });
     Params p = params(120, 90, picture1, two);
     p.Z2 = 100, p.S = 100, p.phi = 0, p.XM = 13, p.YM = 7;
     DifferenceStyle s;
-    s.match.gain[0] = 2, s.match.offset[0] = -40;
-    s.match.gain[1] = 4.0 / 3, s.match.offset[1] = 0;
+    // Each channel its own numbers, red first: a channel taken for another shows.
+    s.match.gain[0] = 4.0 / 3, s.match.offset[0] = -160.0 / 3;
+    s.match.gain[1] = 2, s.match.offset[1] = -40;
     s.match.gain[2] = 2, s.match.offset[2] = -200;
     const QImage matchedRender = render(p, picture1, two, false, differenceView(s));
     const QImage plainRender = render(p, picture1, two, false, differenceView({}));
