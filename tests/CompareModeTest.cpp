@@ -720,6 +720,27 @@ TEST_F(CompareModes, EachDifferenceDisplayMatchesTheReference)
     }
 }
 
+// Composites too small for the eight-pixel groups, or for any row above and below: still
+// the reference, and nothing at all for an empty one.
+TEST_F(CompareModes, DifferenceDisplaysOfTinyCompositesMatchTheReference)
+{
+    const DifferenceStyle s = style(kFalse, 3, 5, true);
+    for (const QSize size : {QSize(0, 0), QSize(1, 1), QSize(1, 7), QSize(9, 1), QSize(10, 3)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        Params p = params(size.width(), size.height(), picture1, picture2);
+        p.XM = -5, p.YM = -5; // picture 2 over the composite's corner
+        const QImage got = render(p, picture1, picture2, false, differenceView(s));
+        ASSERT_EQ(got.size(), size);
+        if (size.isEmpty())
+            continue;
+        const QImage hidden = render(p, picture1, picture2, true);
+        const Errors e =
+            compare(got, hidden, fromRenderPicture2(Overlay::compute(p), picture2, s), s);
+        EXPECT_EQ(e.largest, 0) << "at " << e.worst.x() << ", " << e.worst.y();
+        EXPECT_NE(got, hidden) << "picture 2 does not reach the composite";
+    }
+}
+
 // Picture 2 square on whole pixels: its drawn values are its pixels, wholly covering the
 // rectangle it lies on and nothing else, a truth that needs no drawing.
 TEST_F(CompareModes, DifferenceDisplaysOfASquarePlacementFollowThePixels)
