@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace Overlay {
 
@@ -215,11 +216,9 @@ void clear(QImage &image)
     std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
 }
 
-// Picture 2 drawn by `g` alone into `scratch.colours`, as the difference displays take it:
-// its colour with the coverage divided out, taken through `match`, the coverage in the
-// alpha byte.
-Status drawPicture2(DrawnScratch &scratch, const Geometry &g, const Picture &picture2,
-                    const Raster::MatchTable *match)
+// Picture 2 drawn by `g` alone: onto black at full opacity into `scratch.colours`, in
+// white onto black into `scratch.weights` (its coverage).
+Status drawPicture2(DrawnScratch &scratch, const Geometry &g, const Picture &picture2)
 {
     QImage &colours = scratch.colours, &weights = scratch.weights;
     for (QImage *image : {&colours, &weights})
@@ -231,14 +230,6 @@ Status drawPicture2(DrawnScratch &scratch, const Geometry &g, const Picture &pic
     drawAlone(weights, g, picture2, Gp::Opacity::Colours::White);
     clear(colours);
     drawAlone(colours, g, picture2, Gp::Opacity::Colours::Own);
-    // Rows on two threads: the pixels are taken once, as taking a row would count a change.
-    uchar *const bits = colours.bits();
-    const qsizetype stride = colours.bytesPerLine();
-    Raster::forEachRowShared(0, colours.height() - 1, colours.width(), [&](int y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
-        Raster::drawnRow(row, reinterpret_cast<const std::uint32_t *>(weights.constScanLine(y)),
-                         match, row, colours.width());
-    });
     return {};
 }
 
@@ -274,26 +265,44 @@ Status drawStyledDifference(QImage &bit, const Geometry &g, const Picture &pictu
                 scratch = {};
         }
     } release{scratch};
-    if (Status drawn =
-            drawPicture2(scratch, g, picture2, Raster::isIdentity(match) ? nullptr : &match);
-        !drawn)
+    if (Status drawn = drawPicture2(scratch, g, picture2); !drawn)
         return drawn;
-    const QImage &drawn = scratch.colours;
-    if (drawn.isNull() || bit.isNull())
+    QImage &colours = scratch.colours;
+    const QImage &weights = scratch.weights;
+    if (colours.isNull() || bit.isNull())
         return {};
+    const Raster::MatchTable *const matching = Raster::isIdentity(match) ? nullptr : &match;
     const Raster::DifferenceLookParams params = lookParams(style);
-    const int h = bit.height();
-    const auto drawnRow = [&drawn, h](int y) {
-        return y < 0 || y >= h ? nullptr
-                               : reinterpret_cast<const std::uint32_t *>(drawn.constScanLine(y));
-    };
-    // Each row reads picture 2's rows and writes its own row of the composite only.
+    const int w = bit.width(), h = bit.height();
+    // Rows on two threads, each writing its own row only; the pixels are taken once, as
+    // taking a row would count a change of the image.
     uchar *const bits = bit.bits();
     const qsizetype stride = bit.bytesPerLine();
-    Raster::forEachRowShared(0, h - 1, bit.width(), [&](int y) {
+    const auto rowOf = [](const QImage &image, int y) {
+        return reinterpret_cast<const std::uint32_t *>(image.constScanLine(y));
+    };
+    if (!style.suppressSubpixelEdges) {
+        // Each row of picture 2's values made just before it is used.
+        Raster::forEachRowShared(0, h - 1, w, [&](int y) {
+            thread_local std::vector<std::uint32_t> drawn;
+            drawn.resize(std::size_t(w));
+            Raster::drawnRow(rowOf(colours, y), rowOf(weights, y), matching, drawn.data(), w);
+            auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
+            Raster::differenceRow(params, row, {nullptr, drawn.data(), nullptr}, row, w);
+        });
+        return {};
+    }
+    // Suppression reads the rows above and below: all of picture 2's values are made first.
+    uchar *const drawnBits = colours.bits();
+    const qsizetype drawnStride = colours.bytesPerLine();
+    Raster::forEachRowShared(0, h - 1, w, [&](int y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(drawnBits + drawnStride * y);
+        Raster::drawnRow(row, rowOf(weights, y), matching, row, w);
+    });
+    const auto drawnRow = [&](int y) { return y < 0 || y >= h ? nullptr : rowOf(colours, y); };
+    Raster::forEachRowShared(0, h - 1, w, [&](int y) {
         auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
-        Raster::differenceRow(params, row, {drawnRow(y - 1), drawnRow(y), drawnRow(y + 1)}, row,
-                              bit.width());
+        Raster::differenceRow(params, row, {drawnRow(y - 1), drawnRow(y), drawnRow(y + 1)}, row, w);
     });
     return {};
 }
