@@ -3,7 +3,7 @@
 // fit, 100 %, 400 % and 30000 %, zoom of picture 2 at 110 %, angle 7 degrees,
 // transparency 50 %. The same renders in each compare mode other than blending, as the
 // screen shows them (the divider in the middle, the lens at the view's centre, marks on),
-// to set beside the blending ones.
+// to set beside the blending ones, and the difference in each of its displays.
 // transparency 50 %. Beside them the memory bound of each case: a memset of the view and
 // one read of the source bytes the view must sample (the rows of picture 1 that nearest
 // sampling takes over the visible columns, and the part of picture 2, or of the level it
@@ -100,6 +100,51 @@ void BM_MotivoMode(benchmark::State &state)
     view.lensX = viewW / 2;
     view.lensY = viewH / 2;
     view.marks = true;
+    QImage bit;
+    for (auto _ : state) {
+        const Status rendered =
+            Overlay::render(bit, Overlay::compute(p), pic.record, pic.record, false, view);
+        benchmark::DoNotOptimize(rendered.ok());
+        benchmark::DoNotOptimize(bit.constBits());
+    }
+}
+
+// The difference mode in each of its displays: 0 the plain difference, 1 grey at gain 4
+// with a threshold, 2 false colour, 3 red over the faded picture 1, 4 grey with picture 2's
+// brightness matched, 5 grey with sub-pixel edges suppressed.
+Overlay::DifferenceStyle differenceStyle(int which)
+{
+    Overlay::DifferenceStyle s;
+    switch (which) {
+    case 1:
+        s.gain = 4, s.threshold = 20;
+        break;
+    case 2:
+        s.display = Overlay::DifferenceDisplay::FalseColour;
+        break;
+    case 3:
+        s.display = Overlay::DifferenceDisplay::RedOverFaded, s.threshold = 10;
+        break;
+    case 4:
+        s.match.gain[0] = 1.1, s.match.offset[2] = -4;
+        break;
+    case 5:
+        s.suppressSubpixelEdges = true;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+void BM_MotivoDifference(benchmark::State &state)
+{
+    const int viewW = int(state.range(0)), viewH = int(state.range(1));
+    const Overlay::Params p = params(viewW, viewH, int(state.range(2)), int(state.range(3)));
+    const TestPicture &pic = picture(int(state.range(2)));
+    Overlay::CompareView view;
+    view.mode = Overlay::CompareMode::Difference;
+    view.difference = differenceStyle(int(state.range(4)));
     QImage bit;
     for (auto _ : state) {
         const Status rendered =
@@ -252,7 +297,19 @@ void modeCases(benchmark::internal::Benchmark *b)
     b->ArgNames({"viewW", "viewH", "picW", "zoom", "mode"})->Unit(benchmark::kMillisecond);
 }
 
+// The displays of the difference at the fit and at 100 %.
+void differenceCases(benchmark::internal::Benchmark *b)
+{
+    for (const auto &[w, h] : {std::pair{640, 273}, {1920, 1080}})
+        for (const int pic : {1000, 6000})
+            for (const int zoom : {0, 100})
+                for (int style = 0; style <= 5; ++style)
+                    b->Args({w, h, pic, zoom, style});
+    b->ArgNames({"viewW", "viewH", "picW", "zoom", "style"})->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_Motivo)->Apply(cases);
+BENCHMARK(BM_MotivoDifference)->Apply(differenceCases);
 BENCHMARK(BM_MotivoMode)->Apply(modeCases);
 BENCHMARK(BM_QPainter)->Apply(cases);
 BENCHMARK(BM_MemoryBound)->Apply(cases);

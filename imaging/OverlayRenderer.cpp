@@ -1,5 +1,6 @@
 #include "OverlayRenderer.h"
 
+#include "DifferenceDisplay.h"
 #include "DrawDib.h"
 #include "GdiPlusObjects.h"
 #include "Marks.h"
@@ -7,13 +8,16 @@
 #include "PageMemory.h"
 #include "PictureLevels.h"
 #include "RowRuns.h"
+#include "SharedRows.h"
 
 #include <QColor>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace Overlay {
 
@@ -166,6 +170,143 @@ Status drawLens(QImage &bit, const Geometry &lens, const Picture &picture1, cons
     return {};
 }
 
+// Picture 2 drawn by `g` onto `surface`, which is black, with `colours`: its own at full
+// opacity, or white, which leaves each pixel's weight.
+void drawAlone(QImage &surface, const Geometry &g, const Picture &picture2,
+               Gp::Opacity::Colours colours)
+{
+    const Device dc(Gdi::createBitmapDC(&surface));
+    Gp::Graphics graphics(dc.get());
+    graphics.setSmoothingMode(SmoothingModeAntiAlias);
+    graphics.setWorldTransform(Gp::Matrix(g.M2).append(Gp::Matrix(g.M1)));
+    const Drawn drawn = drawnFrom(g, picture2);
+    const Gp::Bitmap bitmap(drawn.info, drawn.pixels);
+    const Gp::Opacity opacity(1.0f, colours);
+    const Gp::RectF whole =
+        drawn.level == 0 ? Gp::RectF{0, 0, float(bitmap.width()), float(bitmap.height())}
+                         : Gp::RectF{0, 0, float(picture2.width() / double(1 << drawn.level)),
+                                     float(picture2.height() / double(1 << drawn.level))};
+    graphics.drawImage(bitmap, {0, 1, 1, -1}, whole, opacity);
+}
+
+// The weight picture 2 is drawn with at each pixel, 0 to 255, in the blue channel.
+Result<QImage> coverage(const Geometry &g, const Picture &picture2)
+{
+    QImage weights;
+    if (Status sized = resize(weights, g.compositeW, g.compositeH); !sized)
+        return Failure{sized.error()};
+    if (weights.isNull())
+        return weights;
+    weights.fill(QColor(Qt::black));
+    drawAlone(weights, g, picture2, Gp::Opacity::Colours::White);
+    return weights;
+}
+
+// Picture 2's two drawings for the difference displays, kept by each thread between
+// renders up to the size of a large screen, so that a keystroke's render reuses their
+// memory instead of having fresh pages cleared for it.
+struct DrawnScratch {
+    QImage colours, weights;
+};
+constexpr std::int64_t kKeptScratchPixels = std::int64_t(1) << 23;
+
+// Clears an image's pixels to 0 in one pass.
+void clear(QImage &image)
+{
+    std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
+}
+
+// Picture 2 drawn by `g` alone: onto black at full opacity into `scratch.colours`, in
+// white onto black into `scratch.weights` (its coverage).
+Status drawPicture2(DrawnScratch &scratch, const Geometry &g, const Picture &picture2)
+{
+    QImage &colours = scratch.colours, &weights = scratch.weights;
+    for (QImage *image : {&colours, &weights})
+        if (Status sized = resize(*image, g.compositeW, g.compositeH); !sized)
+            return sized;
+    if (colours.isNull())
+        return {};
+    clear(weights);
+    drawAlone(weights, g, picture2, Gp::Opacity::Colours::White);
+    clear(colours);
+    drawAlone(colours, g, picture2, Gp::Opacity::Colours::Own);
+    return {};
+}
+
+Raster::DifferenceLookParams lookParams(const DifferenceStyle &style)
+{
+    Raster::DifferenceLookParams p;
+    p.look = style.display == DifferenceDisplay::FalseColour ? Raster::DifferenceLook::FalseColour
+             : style.display == DifferenceDisplay::RedOverFaded
+                 ? Raster::DifferenceLook::RedOverFaded
+                 : Raster::DifferenceLook::Grey;
+    p.gain = std::clamp(style.gain, 1, 16);
+    p.threshold = std::clamp(style.threshold, 0, 255);
+    p.suppressSubpixelEdges = style.suppressSubpixelEdges;
+    return p;
+}
+
+// The difference shown by `style` over picture 1's composite `bit`.
+Status drawStyledDifference(QImage &bit, const Geometry &g, const Picture &picture2,
+                            const DifferenceStyle &style)
+{
+    // The table's channels are blue, green, red; the style's red, green, blue.
+    const auto &m = style.match;
+    const Raster::MatchTable match = Raster::matchTable({m.gain[2], m.gain[1], m.gain[0]},
+                                                        {m.offset[2], m.offset[1], m.offset[0]});
+    thread_local DrawnScratch scratch;
+    // A large output's drawings are let go of once it is done.
+    struct Release {
+        DrawnScratch &scratch;
+        ~Release()
+        {
+            if (std::int64_t(scratch.colours.width()) * scratch.colours.height() >
+                kKeptScratchPixels)
+                scratch = {};
+        }
+    } release{scratch};
+    if (Status drawn = drawPicture2(scratch, g, picture2); !drawn)
+        return drawn;
+    QImage &colours = scratch.colours;
+    const QImage &weights = scratch.weights;
+    if (colours.isNull() || bit.isNull())
+        return {};
+    const Raster::MatchTable *const matching = Raster::isIdentity(match) ? nullptr : &match;
+    const Raster::DifferenceLookParams params = lookParams(style);
+    const int w = bit.width(), h = bit.height();
+    // Rows on two threads, each writing its own row only; the pixels are taken once, as
+    // taking a row would count a change of the image.
+    uchar *const bits = bit.bits();
+    const qsizetype stride = bit.bytesPerLine();
+    const auto rowOf = [](const QImage &image, int y) {
+        return reinterpret_cast<const std::uint32_t *>(image.constScanLine(y));
+    };
+    if (!style.suppressSubpixelEdges) {
+        // Each row of picture 2's values made just before it is used.
+        Raster::forEachRowShared(0, h - 1, w, [&](int y) {
+            thread_local std::vector<std::uint32_t> drawn;
+            drawn.resize(std::size_t(w));
+            Raster::drawnRow(rowOf(colours, y), rowOf(weights, y), matching, drawn.data(), w);
+            auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
+            Raster::differenceRow(params, row, {nullptr, drawn.data(), nullptr}, row, w);
+        });
+        return {};
+    }
+    // Suppression reads the rows above and below: all of picture 2's values are made first.
+    uchar *const drawnBits = colours.bits();
+    const qsizetype drawnStride = colours.bytesPerLine();
+    Raster::forEachRowShared(0, h - 1, w, [&](int y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(drawnBits + drawnStride * y);
+        Raster::drawnRow(row, rowOf(weights, y), matching, row, w);
+    });
+    const auto drawnRow = [&](int y) { return y < 0 || y >= h ? nullptr : rowOf(colours, y); };
+    Raster::forEachRowShared(0, h - 1, w, [&](int y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(bits + stride * y);
+        Raster::differenceRow(params, row, {drawnRow(y - 1), drawnRow(y), drawnRow(y + 1)}, row, w);
+    });
+    return {};
+}
+
 } // namespace
 
 Params lensParams(const Params &p, int lensX, int lensY, int magnification)
@@ -185,6 +326,16 @@ Params lensParams(const Params &p, int lensX, int lensY, int magnification)
     lens.scrollY = scroll(p.scrollY, lensY);
     lens.viewW = lens.viewH = 2 * kLensRadius + 1;
     return lens;
+}
+
+bool DifferenceStyle::plain() const
+{
+    const DifferenceStyle none;
+    return std::clamp(gain, 1, 16) == 1 && std::clamp(threshold, 0, 255) == 0 &&
+           display == DifferenceDisplay::Grey && !suppressSubpixelEdges &&
+           std::equal(std::begin(match.gain), std::end(match.gain), std::begin(none.match.gain)) &&
+           std::equal(std::begin(match.offset), std::end(match.offset),
+                      std::begin(none.match.offset));
 }
 
 Status checkCompositeSize(std::int64_t w, std::int64_t h)
@@ -244,7 +395,13 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
     const Gp::Opacity opacity(area.opacity(g.f));
     // A magnifying lens draws its disc from a view of its own.
     const bool magnified = view.mode == CompareMode::Lens && view.lensInside && view.lens;
-    if (!hidePicture2 && area.showsPicture2() && !magnified) {
+    // A difference shown otherwise than plainly needs picture 2's values apart from
+    // picture 1's: it is drawn alone and the two combined pixel by pixel.
+    const bool styled = view.mode == CompareMode::Difference && !view.difference.plain();
+    if (styled && !hidePicture2) {
+        if (Status shown = drawStyledDifference(bit, g, picture2, view.difference); !shown)
+            return shown;
+    } else if (!hidePicture2 && area.showsPicture2() && !magnified) {
         // The unit square, top row at y = 1: the flip turns it back upright.
         const Gp::RectF whole =
             drawn.level == 0 ? Gp::RectF{0, 0, float(bitmap.width()), float(bitmap.height())}
@@ -261,42 +418,6 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
         area.drawMarks(bit);
     return {};
 }
-
-namespace {
-
-// Picture 2 drawn by `g` onto `surface`, which is black, with `colours`: its own at full
-// opacity, or white, which leaves each pixel's weight.
-void drawAlone(QImage &surface, const Geometry &g, const Picture &picture2,
-               Gp::Opacity::Colours colours)
-{
-    const Device dc(Gdi::createBitmapDC(&surface));
-    Gp::Graphics graphics(dc.get());
-    graphics.setSmoothingMode(SmoothingModeAntiAlias);
-    graphics.setWorldTransform(Gp::Matrix(g.M2).append(Gp::Matrix(g.M1)));
-    const Drawn drawn = drawnFrom(g, picture2);
-    const Gp::Bitmap bitmap(drawn.info, drawn.pixels);
-    const Gp::Opacity opacity(1.0f, colours);
-    const Gp::RectF whole =
-        drawn.level == 0 ? Gp::RectF{0, 0, float(bitmap.width()), float(bitmap.height())}
-                         : Gp::RectF{0, 0, float(picture2.width() / double(1 << drawn.level)),
-                                     float(picture2.height() / double(1 << drawn.level))};
-    graphics.drawImage(bitmap, {0, 1, 1, -1}, whole, opacity);
-}
-
-// The weight picture 2 is drawn with at each pixel, 0 to 255, in the blue channel.
-Result<QImage> coverage(const Geometry &g, const Picture &picture2)
-{
-    QImage weights;
-    if (Status sized = resize(weights, g.compositeW, g.compositeH); !sized)
-        return Failure{sized.error()};
-    if (weights.isNull())
-        return weights;
-    weights.fill(QColor(Qt::black));
-    drawAlone(weights, g, picture2, Gp::Opacity::Colours::White);
-    return weights;
-}
-
-} // namespace
 
 Result<QImage> renderPicture2(const Geometry &g, const Picture &picture2)
 {
@@ -325,7 +446,8 @@ Result<QImage> renderPicture2(const Geometry &g, const Picture &picture2)
     return colours;
 }
 
-Result<QImage> renderDifference(const Geometry &g, const Picture &picture1, const Picture &picture2)
+Result<QImage> renderDifference(const Geometry &g, const Picture &picture1, const Picture &picture2,
+                                const DifferenceStyle &style)
 {
     Result<QImage> weights = coverage(g, picture2);
     if (!weights)
@@ -333,6 +455,7 @@ Result<QImage> renderDifference(const Geometry &g, const Picture &picture1, cons
     QImage difference;
     CompareView view;
     view.mode = CompareMode::Difference;
+    view.difference = style;
     if (Status rendered = render(difference, g, picture1, picture2, false, view); !rendered)
         return Failure{rendered.error()};
     for (int y = 0; y < difference.height(); ++y) {

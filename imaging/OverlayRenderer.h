@@ -18,7 +18,7 @@ inline constexpr std::int64_t kMaxCompositePixels = std::int64_t(1) << 28;
 // their coverage as in blending.
 enum class CompareMode {
     Blend,      // picture 2 over picture 1 at its opacity
-    Difference, // each channel |c1 - c2|, at full opacity
+    Difference, // each channel |c1 - c2|, at full opacity; shown by CompareView::difference
     Split,      // picture 1 left of the divider, picture 2 opaque from it on
     Checker,    // tiles alternating between picture 1 and picture 2 opaque
     Lens,       // picture 2 opaque within a disc around the pointer
@@ -28,6 +28,46 @@ enum class CompareMode {
 
 inline constexpr int kCheckerTile = 32; // pixels, counted from the composite's top-left
 inline constexpr int kLensRadius = 100; // pixels
+
+// How the difference mode shows the difference. Picture 1's colour c1 and picture 2's drawn
+// colour c2 (after `match`) give per channel d = min(255, gain |c1 - c2|); m, the largest
+// of the three, is the pixel's difference. Where m is below `threshold` no difference is
+// shown: black in Grey, the plain grey of both pictures in FalseColour, the faded picture 1
+// alone in RedOverFaded. L is a colour's luminance, (77 R + 150 G + 29 B + 128) >> 8.
+// Picture 2's edges are mixed over picture 1 by their coverage; where picture 2 does not
+// reach the view is picture 1 as in the plain difference. The default style is today's
+// difference, drawn as it always was.
+enum class DifferenceDisplay {
+    Grey,         // each channel d (the plain difference at gain 1 and threshold 0); black
+                  // below the threshold
+    FalseColour,  // picture 1 in magenta, picture 2 in green: with t = gain (L1 - L2),
+                  // R = B = (L1 + L2 + t + 1) / 2, G = (L1 + L2 - t + 1) / 2 within 0 to 255
+                  // (the sums first taken into 0 to 510, halves rounded down); at gain 1
+                  // R = B = L1 and G = L2, grey where both are equal
+    RedOverFaded, // picture 1 in grey at 30 % of its contrast toward white,
+                  // F = 255 - (3 (255 - L1) + 5) / 10, with red mixed over it by m / 255
+};
+
+struct DifferenceStyle {
+    int gain = 1;      // the difference multiplied, 1 to 16 (outside counts as the nearest)
+    int threshold = 0; // 0 to 255 (outside counts as the nearest)
+    DifferenceDisplay display = DifferenceDisplay::Grey;
+    // Picture 2's channels (red, green, blue) taken through round(gain v + offset), within
+    // 0 to 255 and offsets in levels, before the difference: a brightness fit. A channel
+    // whose gain or offset is not a finite number stays as it is. Neither picture changes.
+    struct Match {
+        double gain[3] = {1, 1, 1};
+        double offset[3] = {0, 0, 0};
+    } match;
+    // c2 at each pixel is the one among picture 2's drawn values within one composite pixel
+    // (the pixel's own and those of its neighbours picture 2 covers wholly) nearest c1, the
+    // smallest largest channel of |c1 - c2|: edges that differ only because the pictures
+    // lie a fraction of a pixel apart vanish.
+    bool suppressSubpixelEdges = false;
+
+    // Whether this is the plain difference, drawn as the graphics layer composes it.
+    bool plain() const;
+};
 
 struct CompareView {
     CompareMode mode = CompareMode::Blend;
@@ -42,6 +82,8 @@ struct CompareView {
     const Geometry *lens = nullptr;
     // Draws the divider or the lens's outline: for the screen, not for output.
     bool marks = false;
+    // Difference: how the difference is shown.
+    DifferenceStyle difference;
 };
 
 // The parameters of the lens's own view: (2 kLensRadius + 1) pixels square, its middle
@@ -84,9 +126,9 @@ Status render(QImage &bit, const Geometry &g, const Picture &picture1, const Pic
 // `render`.
 Result<QImage> renderPicture2(const Geometry &g, const Picture &picture2);
 
-// The difference mode of `render` by `g` where picture 2 reaches, with alpha its edge
-// coverage (not premultiplied), fully transparent elsewhere.
-Result<QImage> renderDifference(const Geometry &g, const Picture &picture1,
-                                const Picture &picture2);
+// The difference mode of `render` by `g`, shown by `style`, where picture 2 reaches, with
+// alpha its edge coverage (not premultiplied), fully transparent elsewhere.
+Result<QImage> renderDifference(const Geometry &g, const Picture &picture1, const Picture &picture2,
+                                const DifferenceStyle &style = {});
 
 } // namespace Overlay

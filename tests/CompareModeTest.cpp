@@ -4,6 +4,7 @@
 // square on whole pixels, and against blends over black and white where its edges are
 // mixed by their coverage.
 #include "AffineDraw.h"
+#include "DifferenceReference.h"
 #include "GdiPlus.h"
 #include "Marks.h"
 #include "OverlayGeometry.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -536,6 +538,366 @@ TEST_F(CompareModes, TheLensMagnifiesAboutThePointer)
     EXPECT_GT(inDisc, 30000);
     EXPECT_GT(unlikePlain, inDisc / 2);
 }
+
+// The difference displays over whole renders. The reference takes picture 1's composite
+// from a render with picture 2 hidden and picture 2's drawn values from renderPicture2
+// (premultiplied, alpha its coverage), or, where picture 2 lies square on whole pixels,
+// straight from its pixels; it divides out the coverage, matches, and applies the style's
+// stated rules pixel by pixel (DifferenceReference.h).
+namespace Styles {
+
+using Overlay::DifferenceDisplay;
+using Overlay::DifferenceStyle;
+
+// Picture 2's values as the displays take them, 0xAARRGGBB, the coverage in alpha.
+using DrawnPicture = std::vector<std::vector<std::uint32_t>>;
+
+std::uint8_t matched(const DifferenceStyle::Match &m, int rgb, int v)
+{
+    if (!std::isfinite(m.gain[rgb]) || !std::isfinite(m.offset[rgb]))
+        return std::uint8_t(v);
+    return std::uint8_t(
+        DifferenceReference::roundHalfUp(std::clamp(m.gain[rgb] * v + m.offset[rgb], 0.0, 255.0)));
+}
+
+std::uint32_t drawnValue(const DifferenceStyle &style, QRgb premultiplied)
+{
+    const int a = qAlpha(premultiplied);
+    if (a == 0)
+        return 0;
+    const int rgb[3] = {qRed(premultiplied), qGreen(premultiplied), qBlue(premultiplied)};
+    int v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = matched(style.match, i,
+                       std::min(255, DifferenceReference::roundHalfUp(rgb[i] * 255.0 / a)));
+    return DifferenceReference::pixel(v[0], v[1], v[2], a);
+}
+
+DrawnPicture fromRenderPicture2(const Overlay::Geometry &g, const Picture &two,
+                                const DifferenceStyle &style)
+{
+    const Result<QImage> alone = Overlay::renderPicture2(g, two);
+    EXPECT_TRUE(alone.ok());
+    DrawnPicture rows(std::size_t(alone->height()), std::vector<std::uint32_t>(alone->width()));
+    for (int y = 0; y < alone->height(); ++y)
+        for (int x = 0; x < alone->width(); ++x)
+            rows[std::size_t(y)][std::size_t(x)] = drawnValue(style, alone->pixel(x, y));
+    return rows;
+}
+
+Raster::DifferenceLookParams lookOf(const DifferenceStyle &s)
+{
+    Raster::DifferenceLookParams p;
+    p.look = s.display == DifferenceDisplay::FalseColour    ? Raster::DifferenceLook::FalseColour
+             : s.display == DifferenceDisplay::RedOverFaded ? Raster::DifferenceLook::RedOverFaded
+                                                            : Raster::DifferenceLook::Grey;
+    p.gain = s.gain;
+    p.threshold = s.threshold;
+    p.suppressSubpixelEdges = s.suppressSubpixelEdges;
+    return p;
+}
+
+// The largest and the mean error of `got` against the reference, per channel.
+struct Errors {
+    int largest = 0;
+    double mean = 0;
+    QPoint worst;
+};
+
+Errors compare(const QImage &got, const QImage &picture1, const DrawnPicture &drawn,
+               const DifferenceStyle &style)
+{
+    Errors e;
+    const int w = got.width(), h = got.height();
+    std::int64_t sum = 0;
+    for (int y = 0; y < h; ++y) {
+        std::vector<std::uint32_t> one(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x)
+            one[std::size_t(x)] = picture1.pixel(x, y);
+        const Raster::DrawnRows rows{y > 0 ? drawn[std::size_t(y - 1)].data() : nullptr,
+                                     drawn[std::size_t(y)].data(),
+                                     y + 1 < h ? drawn[std::size_t(y + 1)].data() : nullptr};
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t want =
+                DifferenceReference::referencePixel(lookOf(style), one.data(), rows, x, w);
+            for (int ch = 0; ch < 3; ++ch) {
+                const int d = channel(got.pixel(x, y), ch) - channel(want, ch);
+                sum += d;
+                if (std::abs(d) > e.largest)
+                    e.largest = std::abs(d), e.worst = QPoint(x, y);
+            }
+        }
+    }
+    e.mean = double(sum) / (3.0 * w * h);
+    return e;
+}
+
+DifferenceStyle style(DifferenceDisplay display, int gain, int threshold, bool suppress = false)
+{
+    DifferenceStyle s;
+    s.display = display, s.gain = gain, s.threshold = threshold;
+    s.suppressSubpixelEdges = suppress;
+    return s;
+}
+
+DifferenceStyle matchedStyle(DifferenceDisplay display, double gain, double offset)
+{
+    DifferenceStyle s = style(display, 2, 0);
+    s.match.gain[0] = gain, s.match.offset[0] = offset;
+    s.match.gain[2] = 1 / gain, s.match.offset[2] = -offset / 2;
+    return s;
+}
+
+CompareView differenceView(const DifferenceStyle &s)
+{
+    CompareView v;
+    v.mode = CompareMode::Difference;
+    v.difference = s;
+    return v;
+}
+
+const DifferenceDisplay kGrey = DifferenceDisplay::Grey;
+const DifferenceDisplay kFalse = DifferenceDisplay::FalseColour;
+const DifferenceDisplay kRed = DifferenceDisplay::RedOverFaded;
+
+// Cases a plausible fault would break.
+struct StyleCase {
+    const char *name;
+    DifferenceStyle style;
+};
+
+// clang-format off
+const StyleCase kStyleCases[] = {
+    {"grey at gain 4 with a threshold", style(kGrey, 4, 30)},
+    {"grey, only saturated differences", style(kGrey, 16, 255)},
+    {"false colour at gain 1", style(kFalse, 1, 0)},
+    {"false colour at gain 9 with a threshold", style(kFalse, 9, 60)},
+    {"red over faded", style(kRed, 1, 0)},
+    {"red over faded at gain 3 with a threshold", style(kRed, 3, 40)},
+    {"grey, sub-pixel edges suppressed", style(kGrey, 1, 0, true)},
+    {"false colour, suppressed, at gain 5", style(kFalse, 5, 10, true)},
+    {"red over faded, suppressed", style(kRed, 2, 20, true)},
+    // Channel order: the match's first value is red. Offsets that push values past 0 and 255.
+    {"grey with picture 2's brightness matched", matchedStyle(kGrey, 1.3, -40)},
+    {"red over faded, matched, suppressed", [] { DifferenceStyle s = matchedStyle(kRed, 0.7, 30); s.suppressSubpixelEdges = true; return s; }()},
+    {"gain and threshold out of range count as the nearest", style(kGrey, 40, -9)},
+};
+// clang-format on
+
+// Random pictures in random turned placements, each style: the render is the reference
+// exactly, picture 1 where picture 2 does not reach, no bias.
+TEST_F(CompareModes, EachDifferenceDisplayMatchesTheReference)
+{
+    std::mt19937 rng(4711);
+    const auto random = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    for (int trial = 0; trial < 6; ++trial) {
+        const Picture one = TestPictures::painted(random(120, 200), random(90, 150), [&](int, int) {
+            return qRgb(random(0, 255), random(0, 255), random(0, 255));
+        });
+        // Picture 2 picture 1's part, a little changed, so that differences are small and
+        // large: what suppression and the threshold choose between.
+        const Picture two =
+            TestPictures::painted(random(30, 80), random(20, 60), [&](int x, int y) {
+                const QRgb c = TestPictures::colorAt(one, x + 5, y + 3);
+                const int noise = random(0, 9) == 0 ? random(-120, 120) : random(-6, 6);
+                return qRgb(std::clamp(qRed(c) + noise, 0, 255), qGreen(c),
+                            std::clamp(qBlue(c) - noise, 0, 255));
+            });
+        Params p = params(160, 120, one, two);
+        p.Z2 = random(60, 260), p.S = random(70, 130), p.phi = random(-45, 45);
+        p.XM = random(-20, 100), p.YM = random(-20, 80);
+        const QImage hidden = render(p, one, two, true);
+        for (const StyleCase &c : kStyleCases) {
+            SCOPED_TRACE(std::string(c.name) + ", trial " + std::to_string(trial));
+            const QImage got = render(p, one, two, false, differenceView(c.style));
+            const Errors e = compare(
+                got, hidden, fromRenderPicture2(Overlay::compute(p), two, c.style), c.style);
+            EXPECT_EQ(e.largest, 0) << "at " << e.worst.x() << ", " << e.worst.y();
+            EXPECT_LT(std::abs(e.mean), 0.02);
+        }
+    }
+}
+
+// Composites too small for the eight-pixel groups, or for any row above and below: still
+// the reference, and nothing at all for an empty one.
+TEST_F(CompareModes, DifferenceDisplaysOfTinyCompositesMatchTheReference)
+{
+    const DifferenceStyle s = style(kFalse, 3, 5, true);
+    for (const QSize size : {QSize(0, 0), QSize(1, 1), QSize(1, 7), QSize(9, 1), QSize(10, 3)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        Params p = params(size.width(), size.height(), picture1, picture2);
+        p.XM = -5, p.YM = -5; // picture 2 over the composite's corner
+        const QImage got = render(p, picture1, picture2, false, differenceView(s));
+        ASSERT_EQ(got.size(), size);
+        if (size.isEmpty())
+            continue;
+        const QImage hidden = render(p, picture1, picture2, true);
+        const Errors e =
+            compare(got, hidden, fromRenderPicture2(Overlay::compute(p), picture2, s), s);
+        EXPECT_EQ(e.largest, 0) << "at " << e.worst.x() << ", " << e.worst.y();
+        EXPECT_NE(got, hidden) << "picture 2 does not reach the composite";
+    }
+}
+
+// Picture 2 square on whole pixels: its drawn values are its pixels, wholly covering the
+// rectangle it lies on and nothing else, a truth that needs no drawing.
+TEST_F(CompareModes, DifferenceDisplaysOfASquarePlacementFollowThePixels)
+{
+    Params p = params(120, 90, picture1, picture2);
+    p.Z2 = 100, p.S = 100, p.phi = 0, p.XM = 13, p.YM = 7;
+    const QImage hidden = render(p, picture1, picture2, true);
+    for (const StyleCase &c : kStyleCases) {
+        SCOPED_TRACE(c.name);
+        DrawnPicture drawn(90, std::vector<std::uint32_t>(120, 0));
+        for (int y = 7; y < 7 + 50; ++y)
+            for (int x = 13; x < 13 + 70; ++x)
+                drawn[std::size_t(y)][std::size_t(x)] = drawnValue(
+                    c.style, TestPictures::colorAt(picture2, x - 13, y - 7) | 0xFF000000u);
+        const QImage got = render(p, picture1, picture2, false, differenceView(c.style));
+        const Errors e = compare(got, hidden, drawn, c.style);
+        EXPECT_EQ(e.largest, 0) << "at " << e.worst.x() << ", " << e.worst.y();
+    }
+}
+
+// The default style is the plain difference, drawn as before, and so are values that count
+// as it; hidden, picture 2 leaves picture 1 alone whatever the style.
+TEST_F(CompareModes, TheDefaultStyleIsThePlainDifference)
+{
+    const Params p = params(250, 230, picture1, picture2);
+    CompareView plain;
+    plain.mode = CompareMode::Difference;
+    const QImage before = render(p, picture1, picture2, false, plain);
+    for (const DifferenceStyle &s : {DifferenceStyle{}, style(kGrey, 0, -5)}) {
+        EXPECT_TRUE(s.plain());
+        EXPECT_EQ(render(p, picture1, picture2, false, differenceView(s)), before);
+    }
+    DifferenceStyle nan;
+    nan.match.gain[1] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(nan.plain()) << "a value the user did not give is not the default";
+    for (const StyleCase &c : kStyleCases)
+        EXPECT_EQ(render(p, picture1, picture2, true, differenceView(c.style)),
+                  render(p, picture1, picture2, true))
+            << c.name;
+}
+
+// At settings that change nothing (a match that rounds to every level as it is), the
+// combined path shows what the graphics layer's difference does: the same where picture 2
+// covers wholly, within the rounding of the coverage's mix at its edges, without bias.
+TEST_F(CompareModes, TheCombinedPathAgreesWithThePlainDifference)
+{
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "8-bit picture 2 with a table" : "24-bit picture 2");
+        const Picture &two = palette ? palette2 : picture2;
+        const Params p = params(250, 230, picture1, two);
+        DifferenceStyle same;
+        same.match.gain[0] = 1 + 1e-9;
+        ASSERT_FALSE(same.plain());
+        CompareView plain;
+        plain.mode = CompareMode::Difference;
+        const QImage want = render(p, picture1, two, false, plain);
+        const QImage got = render(p, picture1, two, false, differenceView(same));
+        int largest = 0, edges = 0;
+        std::int64_t sum = 0;
+        for (int y = 0; y < 230; ++y)
+            for (int x = 0; x < 250; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int d = channel(got.pixel(x, y), ch) - channel(want.pixel(x, y), ch);
+                    largest = std::max(largest, std::abs(d));
+                    sum += d;
+                    edges += d != 0;
+                }
+        EXPECT_LE(largest, 2);
+        EXPECT_LT(std::abs(double(sum) / (3 * 250 * 230)), 0.01);
+        EXPECT_LT(edges, 3 * 250 * 230 / 20) << "differences beyond picture 2's edges";
+    }
+}
+
+// A picture against itself a fraction of a pixel off: without suppression its sharp edges
+// show as differences; with it they vanish where the neighbours hold the same values.
+TEST_F(CompareModes, SuppressionRemovesEdgesOfASubPixelShift)
+{
+    const auto bars = [](int x, int y) {
+        return (x / 6 + y / 9) % 2 ? qRgb(240, 230, 220) : qRgb(20, 30, 40);
+    };
+    const Picture one = TestPictures::painted(160, 120, bars);
+    const Picture two = TestPictures::painted(160, 120, bars);
+    Params p = params(160, 120, one, two);
+    // Stretched by 0.4 % and turned by 0.1 degrees: across the picture its pixels fall at
+    // every fraction of a pixel from picture 1's, less than one pixel off.
+    p.Z2 = 100.4, p.S = 100, p.phi = 0.1, p.XM = 0, p.YM = 0;
+    const auto largestInside = [&](const DifferenceStyle &s) {
+        const QImage got = render(p, one, two, false, differenceView(s));
+        int largest = 0;
+        for (int y = 2; y < 118; ++y)
+            for (int x = 2; x < 158; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    largest = std::max(largest, channel(got.pixel(x, y), ch));
+        return largest;
+    };
+    const int plain = largestInside(style(kGrey, 1, 0, false));
+    const int suppressed = largestInside(style(kGrey, 1, 0, true));
+    std::printf("largest difference: %d plain, %d suppressed\n", plain, suppressed);
+    EXPECT_GT(plain, 60);
+    EXPECT_LE(suppressed, 1);
+}
+
+// Picture 2 darker and offset in each channel: matched back, no difference remains beyond
+// the rounding, though the plain difference is large.
+TEST_F(CompareModes, TheMatchTakesPicture2sBrightnessBeforeTheDifference)
+{
+    const Picture two = TestPictures::painted(70, 50, [this](int x, int y) {
+        const QRgb c = TestPictures::colorAt(picture1, x + 13, y + 7);
+        return qRgb(qRed(c) * 3 / 4 + 40, qGreen(c) / 2 + 20, qBlue(c) / 2 + 100);
+    });
+    Params p = params(120, 90, picture1, two);
+    p.Z2 = 100, p.S = 100, p.phi = 0, p.XM = 13, p.YM = 7;
+    DifferenceStyle s;
+    // Each channel its own numbers, red first: a channel taken for another shows.
+    s.match.gain[0] = 4.0 / 3, s.match.offset[0] = -160.0 / 3;
+    s.match.gain[1] = 2, s.match.offset[1] = -40;
+    s.match.gain[2] = 2, s.match.offset[2] = -200;
+    const QImage matchedRender = render(p, picture1, two, false, differenceView(s));
+    const QImage plainRender = render(p, picture1, two, false, differenceView({}));
+    int matchedLargest = 0, plainLargest = 0;
+    for (int y = 7; y < 57; ++y)
+        for (int x = 13; x < 83; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                matchedLargest = std::max(matchedLargest, channel(matchedRender.pixel(x, y), ch));
+                plainLargest = std::max(plainLargest, channel(plainRender.pixel(x, y), ch));
+            }
+    EXPECT_LE(matchedLargest, 1);
+    EXPECT_GT(plainLargest, 60);
+}
+
+// The output of the difference takes the style too: the view's pixels where picture 2
+// reaches, alpha its coverage.
+TEST_F(CompareModes, TheDifferenceOutputShowsTheStyle)
+{
+    const Params p = params(250, 230, picture1, picture2);
+    const Overlay::Geometry g = Overlay::compute(p);
+    const DifferenceStyle s = style(kRed, 3, 20, true);
+    const Result<QImage> out = Overlay::renderDifference(g, picture1, picture2, s);
+    ASSERT_TRUE(out.ok());
+    const QImage view = render(p, picture1, picture2, false, differenceView(s));
+    const Result<QImage> alone = Overlay::renderPicture2(g, picture2);
+    ASSERT_TRUE(alone.ok());
+    int reached = 0;
+    for (int y = 0; y < 230; ++y)
+        for (int x = 0; x < 250; ++x) {
+            const int a = qAlpha(alone->pixel(x, y));
+            ASSERT_EQ(qAlpha(out->pixel(x, y)), a) << x << ", " << y;
+            if (a > 0) {
+                ++reached;
+                ASSERT_EQ(out->pixel(x, y) & 0xFFFFFF, view.pixel(x, y) & 0xFFFFFF)
+                    << x << ", " << y;
+            }
+        }
+    EXPECT_GT(reached, 1000);
+}
+
+} // namespace Styles
 
 TEST(CompareModeDivider, ColumnIsTheRoundedFractionOfTheWidth)
 {

@@ -1,6 +1,7 @@
 #include "AffineDraw.h"
 
 #include "PixelRead.h"
+#include "SharedRows.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,6 @@
 #include <immintrin.h>
 #endif
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace Raster {
@@ -503,39 +502,6 @@ Bounds withinSurface(const Rect &clip, const Surface &surface)
             int(std::min<std::int64_t>(clip.y + clip.h, surface.height) - 1)};
 }
 
-// Large drawings share their rows with a second thread, in alternate bands (both sides get
-// a like share of the picture, each band reads source rows near each other); small ones,
-// and any whose thread cannot be had, run on the calling thread alone. Either way every
-// row is drawn once, the same, before this returns.
-constexpr std::int64_t kSharedPixels = std::int64_t(1) << 18;
-constexpr int kBandRows = 16;
-
-template <class DrawRow>
-void forEachRow(int first, int last, std::int64_t width, const DrawRow &row)
-{
-    const auto bands = [&](int parity) {
-        for (int band = first + parity * kBandRows; band <= last; band += 2 * kBandRows)
-            for (int Y = band; Y <= std::min(last, band + kBandRows - 1); ++Y)
-                row(Y);
-    };
-    static const bool twoCores = std::thread::hardware_concurrency() > 1;
-    if (std::int64_t(last - first + 1) * width >= kSharedPixels && twoCores) {
-        std::thread helper;
-        try {
-            helper = std::thread(bands, 1);
-        } catch (const std::system_error &) {
-            for (int Y = first; Y <= last; ++Y)
-                row(Y);
-            return;
-        }
-        bands(0);
-        helper.join();
-        return;
-    }
-    for (int Y = first; Y <= last; ++Y)
-        row(Y);
-}
-
 } // namespace
 
 void setWideVectorsEnabled(bool enabled)
@@ -589,6 +555,10 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
     const int maxX = int(std::ceil(x1)) - 1, minX = int(std::floor(x0));
     const int maxY = int(std::ceil(y1)) - 1, minY = int(std::floor(y0));
     const bool plain = adjust.identity();
+    // Colours times 0 plus an offset (a coverage pass draws white so): one colour for every
+    // pixel, so the inner pixels need no sampling.
+    const bool constant = adjust.gain[0] == 0 && adjust.gain[1] == 0 && adjust.gain[2] == 0;
+    const std::uint32_t constantColour = adjusted(0, adjust);
     const int fullWeight = int(opacity * 256 + 0.5);
 
     // One pixel with its edge coverage, in double precision: the few pixels on the edges.
@@ -677,7 +647,13 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
                 span.loU = std::int64_t(minX) << 16, span.hiU = std::int64_t(maxX) << 16;
                 span.loV = std::int64_t(minY) << 16, span.hiV = std::int64_t(maxY) << 16;
                 span.weight = fullWeight;
-                if (!plain)
+                if (constant && op == Compose::Over && fullWeight == 256)
+                    std::fill(line + span.first, line + span.last + 1,
+                              0xFF000000u | constantColour);
+                else if (constant)
+                    for (int x = span.first; x <= span.last; ++x)
+                        line[x] = compose(constantColour, line[x], fullWeight, op);
+                else if (!plain)
                     drawSpanAdjusted(reader, span, maxX, maxY, adjust, op);
                 else if (op == Compose::Difference)
                     drawSpan<Compose::Difference>(source, reader, span);
@@ -699,7 +675,7 @@ bool drawAffine(const Surface &surface, const Rect &clipRect, const PixelView &s
         for (const Run &run : rowRuns)
             drawPart(std::max(run.begin, first), std::min(run.end - 1, last));
     };
-    forEachRow(rowFirst, rowLast, std::int64_t(clip.right - clip.left + 1), drawRow);
+    forEachRowShared(rowFirst, rowLast, std::int64_t(clip.right - clip.left + 1), drawRow);
     return true;
 }
 

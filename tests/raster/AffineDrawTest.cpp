@@ -306,6 +306,48 @@ TEST(AffineDraw, LargeDrawingsSharedWithASecondThreadMatchTheReference)
     }
 }
 
+// Colours times 0 plus an offset are one colour (a coverage pass draws white so): its inner
+// pixels are filled without sampling, and must come out as the sampled ones would.
+TEST(AffineDraw, OneColourDrawingsMatchTheReference)
+{
+    Rng rng(64);
+    for (int trial = 0; trial < 600; ++trial) {
+        const int bits = kAffineDepths[uniform(rng, 0, 4)];
+        const TestPicture pic(rng, uniform(rng, 1, 40), uniform(rng, 1, 30), bits, 0,
+                              bits <= 8 ? uniform(rng, 1, 1 << bits) : 0);
+        const int w = uniform(rng, 1, 70), h = uniform(rng, 1, 50);
+        Drawing d;
+        d.clip = Rect{0, 0, w, h};
+        d.source = SourceRect{0, 0, double(pic.view.width), double(pic.view.height)};
+        d.t = randomTransform(rng, d.source, w, h);
+        d.opacity = uniform(rng, 0, 1) == 0 ? 1 : real(rng, 0, 1);
+        for (int ch = 0; ch < 3; ++ch) {
+            d.adjust.gain[ch] = 0;
+            d.adjust.offset[ch] = uniform(rng, 0, 1) == 0 ? 1.0f : float(real(rng, -0.2, 1.2));
+        }
+        d.compose = uniform(rng, 0, 2) == 0 ? Compose::Difference : Compose::Over;
+        d.shape = randomShape(rng, w, h);
+        expectNearReference(rng, pic, w, h, d, "trial " + std::to_string(trial));
+        if (HasFatalFailure())
+            return;
+        // Bit for bit what sampling gives: gains too small to change a level take the
+        // sampling path, on the same surface.
+        Rng surfaceRng{std::uint32_t(trial)};
+        TestSurface filled(surfaceRng, w, h);
+        surfaceRng.seed(std::uint32_t(trial));
+        TestSurface sampled(surfaceRng, w, h);
+        const std::unique_ptr<Raster::RowRuns> runs = d.shape.runs();
+        ColorAdjust tiny = d.adjust;
+        for (float &gain : tiny.gain)
+            gain = 1e-7f;
+        drawAffine(filled.view, d.clip, pic.view, d.source, d.t, d.opacity, d.adjust, d.compose,
+                   runs.get());
+        drawAffine(sampled.view, d.clip, pic.view, d.source, d.t, d.opacity, tiny, d.compose,
+                   runs.get());
+        ASSERT_EQ(filled.memory, sampled.memory) << "trial " << trial;
+    }
+}
+
 struct AffineCase {
     const char *name;
     int picW, picH, bits, colorCount;
