@@ -17,6 +17,9 @@ using Planes = std::array<cv::Mat, 3>; // red, green, blue as floats
 // Both pictures are blurred this much (a Gaussian's sigma, pixels) before they are compared:
 // two shots of one scene are never equally sharp, and JPEG's blocks and grain average out.
 constexpr double kBlur = 1.0;
+// Values this close to either end of the scale count as clipped: JPEG rings around a
+// clipped colour by a few levels.
+constexpr double kClipMargin = 8.0;
 
 cv::Mat wrap(const ArgbPixels &p)
 {
@@ -45,8 +48,9 @@ Planes planesOf(const cv::Mat &bgra, const BrightnessMatch::Match &match, bool m
         cv::Mat &plane = planes[std::size_t(c)];
         channels[2 - c].convertTo(plane, CV_32F, mapped ? match.gain[c] : 1.0,
                                   mapped ? match.offset[c] : 0.0);
-        const double a = match.apply(c, 2), b = match.apply(c, 253);
-        const double low = std::max(2.0, std::min(a, b)), high = std::min(253.0, std::max(a, b));
+        const double a = match.apply(c, kClipMargin), b = match.apply(c, 255 - kClipMargin);
+        const double low = std::max(kClipMargin, std::min(a, b)),
+                     high = std::min(255 - kClipMargin, std::max(a, b));
         plane = cv::max(cv::min(plane, high), low);
         cv::GaussianBlur(plane, plane, cv::Size(0, 0), kBlur, kBlur, cv::BORDER_REPLICATE);
     }

@@ -6,7 +6,7 @@
 // pair by pair and in all: how many planted changes a region overlaps, the regions that
 // overlap none, and the clean pairs that give any region.
 //
-//   change_accuracy [--pairs N] [--save DIR]
+//   change_accuracy [--pairs N] [--only I] [--save DIR]
 //
 // With --save, each pair's picture 1 and its marked difference go to DIR.
 //
@@ -69,10 +69,12 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     cv::setNumThreads(1);
-    int pairs = 40;
+    int pairs = 40, only = -1;
     for (int i = 1; i + 1 < argc; ++i)
         if (!std::strcmp(argv[i], "--pairs"))
             pairs = std::stoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only"))
+            only = std::stoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--save"))
             saveTo = argv[i + 1];
     const cv::Mat photos[2] = {ChangePairs::examplePhoto(1), ChangePairs::examplePhoto(2)};
@@ -86,6 +88,8 @@ int main(int argc, char *argv[])
     clean.fewest = clean.most = 0;
     std::printf("%-8s %6s %8s %6s %6s %6s\n", "pair", "noise", "found", "false", "clean", "gain");
     for (int i = 0; i < pairs; ++i) {
+        if (only >= 0 && i != only)
+            continue;
         const int which = i % 2;
         const std::uint32_t seed = 1000 + std::uint32_t(i);
         Result<ChangePairs::Pair> pair = ChangePairs::make(photos[which], photos[1 - which], seed);
