@@ -277,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Exit,
              {},
              2,
-             "--ausgabe gilt nur zusammen mit --align, --refine, --apply oder --stapel."},
+             "--ausgabe gilt nur zusammen mit --align, --refine, --apply, --aenderungen oder "
+             "--stapel."},
         Case{"AlignOutputWithoutName",
              {"motivo", "--align", "a.png", "b.png", "--transform"},
              Outcome::Exit,
