@@ -57,24 +57,34 @@ Planes planesOf(const cv::Mat &bgra, const BrightnessMatch::Match &match, bool m
     return planes;
 }
 
-// Per pixel of `a` the mean over the channels of how far it lies outside the range of `b`
-// within a pixel each way: the smallest difference to `b` shifted by up to a pixel, with
-// the values between neighbours counted as reachable, so that a sub-pixel misalignment and
-// a slightly softer or sharper edge leave nothing. `b` is `a`'s size plus one pixel on every
-// side.
-cv::Mat envelopeDifference(const Planes &a, const Planes &b)
+// Two pictures compared pixel by pixel, means over the three channels: how far `a` lies
+// outside the range of `b` within a pixel each way (the smallest difference to `b` shifted
+// by up to a pixel, with the values between neighbours counted as reachable, so that a
+// sub-pixel misalignment and a slightly softer or sharper edge leave nothing), and the plain
+// signed difference, whose spread is the pictures' noise.
+struct Compared {
+    cv::Mat outside, signedDifference;
+};
+
+// `b` is `a`'s size plus one pixel on every side.
+Compared compared(const Planes &a, const Planes &b)
 {
     const cv::Rect centre(1, 1, a[0].cols, a[0].rows);
-    cv::Mat sum(a[0].size(), CV_32F, cv::Scalar(0)), low, high;
+    Compared result;
+    result.outside = cv::Mat(a[0].size(), CV_32F, cv::Scalar(0));
+    result.signedDifference = cv::Mat(a[0].size(), CV_32F, cv::Scalar(0));
+    cv::Mat low, high;
     for (std::size_t c = 0; c < 3; ++c) {
         cv::erode(b[c], low, cv::Mat());
         cv::dilate(b[c], high, cv::Mat());
         cv::Mat above = a[c] - high(centre), below = low(centre) - a[c];
         cv::Mat outside = cv::max(above, below);
-        sum += cv::max(outside, 0.0);
+        result.outside += cv::max(outside, 0.0);
+        result.signedDifference += a[c] - b[c](centre);
     }
-    sum *= 1.0 / 3.0;
-    return sum;
+    result.outside *= 1.0 / 3.0;
+    result.signedDifference *= 1.0 / 3.0;
+    return result;
 }
 
 Planes padded(const Planes &planes)
@@ -140,9 +150,10 @@ cv::Mat fullCover(const cv::Mat &bgra)
 }
 
 // The difference at full size inside `box` (which keeps a pixel from the picture's edges):
-// the per-pixel one and its 3 × 3 mean, and the coverage there.
+// the comparison, the 3 × 3 mean of how far outside, and the coverage there.
 struct Patch {
-    cv::Mat difference, smooth, cover;
+    Compared difference;
+    cv::Mat smooth, cover;
 };
 
 Patch patchAt(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMatch::Match &match,
@@ -150,24 +161,19 @@ Patch patchAt(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMatch::Match
 {
     const cv::Rect around(box.x - 1, box.y - 1, box.width + 2, box.height + 2);
     Patch patch;
-    patch.difference =
-        envelopeDifference(planesOf(p1(box), match, false), planesOf(p2(around), match, true));
-    patch.smooth = smoothed(patch.difference);
+    patch.difference = compared(planesOf(p1(box), match, false), planesOf(p2(around), match, true));
+    patch.smooth = smoothed(patch.difference.outside);
     patch.cover = fullCover(p2(around))(cv::Rect(1, 1, box.width, box.height)).clone();
     return patch;
 }
 
-// The full-size noise from tiles spread over the overlap: the spread of the per-pixel
-// difference, and the median and spread of its 3 × 3 mean.
-struct FullNoise {
-    Spread pixel, smooth;
-};
-
-FullNoise fullSizeNoise(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMatch::Match &match,
-                        const cv::Mat &levelCover, int factor)
+// The full-size noise, from tiles spread evenly over the overlap: a few changed tiles do not
+// move a median.
+double fullSizeNoise(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMatch::Match &match,
+                     const cv::Mat &levelCover, int factor)
 {
     constexpr int kTile = 48, kAcross = 14;
-    std::vector<float> pixel, smooth;
+    std::vector<float> values;
     const cv::Rect inside(1, 1, p1.cols - 2, p1.rows - 2);
     for (int j = 0; j < kAcross; ++j)
         for (int i = 0; i < kAcross; ++i) {
@@ -183,14 +189,11 @@ FullNoise fullSizeNoise(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMa
                 cv::countNonZero(levelCover(level)) != level.area())
                 continue;
             const Patch patch = patchAt(p1, p2, match, tile);
-            const cv::Rect core(1, 1, kTile - 2, kTile - 2);
-            for (int y = core.y; y < core.br().y; ++y)
-                for (int x = core.x; x < core.br().x; ++x) {
-                    pixel.push_back(patch.difference.at<float>(y, x));
-                    smooth.push_back(patch.smooth.at<float>(y, x));
-                }
+            for (int y = 1; y < kTile - 1; ++y)
+                for (int x = 1; x < kTile - 1; ++x)
+                    values.push_back(patch.difference.signedDifference.at<float>(y, x));
         }
-    return {spreadOf(std::move(pixel)), spreadOf(std::move(smooth))};
+    return spreadOf(std::move(values)).spread;
 }
 
 Failure cancelled()
@@ -235,22 +238,16 @@ Result<Changes> find(const ArgbPixels &picture1, const ArgbPixels &aligned2,
                            .arg(changes.overlap)
                            .arg(kSmallestOverlap)};
 
-    const cv::Mat difference =
-        envelopeDifference(planesOf(level1, match, false), padded(planesOf(level2, match, true)));
-    const cv::Mat smooth = smoothed(difference);
+    const Compared difference =
+        compared(planesOf(level1, match, false), padded(planesOf(level2, match, true)));
+    const cv::Mat smooth = smoothed(difference.outside);
     if (cancel.isCancelled())
         return cancelled();
-    const Spread levelNoise = spreadOf(sampled(smooth, cover, covered, 1 << 20));
-    FullNoise full;
-    if (f == 1)
-        full = {spreadOf(sampled(difference, cover, covered, 1 << 20)), levelNoise};
-    else
-        full = fullSizeNoise(p1, p2, match, cover, f);
-    changes.noise = full.pixel.spread;
-    changes.threshold =
-        levelNoise.median + kNoiseMultiple * std::max(levelNoise.spread, kSmallestSpread);
-    const double fullThreshold =
-        full.smooth.median + kNoiseMultiple * std::max(full.smooth.spread, kSmallestSpread);
+    const double levelNoise =
+        spreadOf(sampled(difference.signedDifference, cover, covered, 1 << 20)).spread;
+    changes.noise = f == 1 ? levelNoise : fullSizeNoise(p1, p2, match, cover, f);
+    changes.threshold = kNoiseMultiple * std::max(levelNoise, kSmallestSpread);
+    const double fullThreshold = kNoiseMultiple * std::max(changes.noise, kSmallestSpread);
     if (cancel.isCancelled())
         return cancelled();
 
@@ -280,7 +277,7 @@ Result<Changes> find(const ArgbPixels &picture1, const ArgbPixels &aligned2,
             const float *s = smooth.ptr<float>(y);
             for (int x = box.x; x < box.br().x; ++x)
                 if (l[x] == label)
-                    excess += s[x] - levelNoise.median;
+                    excess += s[x];
         }
         Region r{box.x * f, box.y * f, box.width * f, box.height * f,
                  std::int64_t(area) * f * f * (excess / area)};
@@ -317,7 +314,7 @@ Result<Changes> find(const ArgbPixels &picture1, const ArgbPixels &aligned2,
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                     ++pixels;
-                    fullExcess += s[x] - full.smooth.median;
+                    fullExcess += s[x];
                 }
             }
             if (pixels < kSmallestRegion)

@@ -23,12 +23,15 @@ struct Region {
 };
 
 struct Changes {
-    // The spread of the per-pixel difference where nothing changed (1.4826 times the median
-    // absolute deviation, grey levels 0..255, mean of the three channels, at full size):
-    // what JPEG noise, grain and the last bit of misalignment leave.
+    // The noise: the spread of the per-pixel difference of picture 1 and matched picture 2
+    // (1.4826 times its median absolute deviation; grey levels 0..255, mean of the three
+    // channels, both pictures lightly blurred as they are compared, at full size). What JPEG,
+    // grain and the last bit of misalignment leave; changed parts, a minority, do not move
+    // it much.
     double noise = 0;
-    // The difference a pixel must pass to count as changed, in the same units, at the
-    // reduced level the search ran on (see `factor`), where the noise is smaller.
+    // How far outside picture 2's range a pixel must lie to count as changed, at the reduced
+    // level the search ran on (see `factor`), where the noise is smaller: kNoiseMultiple
+    // times that level's noise, at least kNoiseMultiple times kSmallestSpread.
     double threshold = 0;
     // How far the pictures were reduced for the search (1, 2 or 4); boxes are refined at
     // full size.
@@ -39,8 +42,8 @@ struct Changes {
 };
 
 // A pixel counts as changed when its difference, averaged over 3 × 3 pixels, lies this many
-// noise spreads above the median difference.
-constexpr double kNoiseMultiple = 6.0;
+// noise spreads outside picture 2's range around it.
+constexpr double kNoiseMultiple = 8.0;
 // The smallest spread assumed, in grey levels: two identical pictures have none, and a
 // difference of a level or two is no change anyone sees.
 constexpr double kSmallestSpread = 0.6;
