@@ -36,7 +36,8 @@ struct Changes {
     // How far the pictures were reduced for the search (1, 2 or 4); boxes are refined at
     // full size.
     int factor = 1;
-    // Fully covered pixels of picture 1 that were compared.
+    // The pixels of picture 1 compared: those picture 2 covers fully with room for the blur
+    // and the shifts, counted on the reduced level and given in full-size pixels.
     std::int64_t overlap = 0;
     std::vector<Region> regions; // best first
 };
