@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace ChangeFinder {
 
@@ -168,31 +169,44 @@ Patch patchAt(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMatch::Match
 }
 
 // The full-size noise, from tiles spread evenly over the overlap: a few changed tiles do not
-// move a median.
-double fullSizeNoise(const cv::Mat &p1, const cv::Mat &p2, const BrightnessMatch::Match &match,
-                     const cv::Mat &levelCover, int factor)
+// move a median. The tiles lie on a grid over the whole picture; where the overlap is too
+// small for enough of them, the grid is drawn closer. Nothing when no tile fits.
+std::optional<double> fullSizeNoise(const cv::Mat &p1, const cv::Mat &p2,
+                                    const BrightnessMatch::Match &match, const cv::Mat &levelCover,
+                                    int factor)
 {
-    constexpr int kTile = 48, kAcross = 14;
-    std::vector<float> values;
+    constexpr int kTile = 48, kEnoughTiles = 24, kMostTiles = 400;
     const cv::Rect inside(1, 1, p1.cols - 2, p1.rows - 2);
-    for (int j = 0; j < kAcross; ++j)
-        for (int i = 0; i < kAcross; ++i) {
-            const cv::Rect tile(int((std::int64_t(p1.cols) - kTile) * (2 * i + 1) / (2 * kAcross)),
-                                int((std::int64_t(p1.rows) - kTile) * (2 * j + 1) / (2 * kAcross)),
-                                kTile, kTile);
-            if ((tile & inside) != tile)
-                continue;
-            // Only tiles the reduced coverage holds entirely.
-            const cv::Rect level(tile.x / factor, tile.y / factor, kTile / factor + 1,
-                                 kTile / factor + 1);
-            if ((level & cv::Rect(0, 0, levelCover.cols, levelCover.rows)) != level ||
-                cv::countNonZero(levelCover(level)) != level.area())
-                continue;
-            const Patch patch = patchAt(p1, p2, match, tile);
-            for (int y = 1; y < kTile - 1; ++y)
-                for (int x = 1; x < kTile - 1; ++x)
-                    values.push_back(patch.difference.signedDifference.at<float>(y, x));
-        }
+    const auto covered = [&](const cv::Rect &tile) {
+        const cv::Rect level(tile.x / factor, tile.y / factor, kTile / factor + 1,
+                             kTile / factor + 1);
+        return (tile & inside) == tile &&
+               (level & cv::Rect(0, 0, levelCover.cols, levelCover.rows)) == level &&
+               cv::countNonZero(levelCover(level)) == level.area();
+    };
+    const auto tilesAt = [&](int step) {
+        std::vector<cv::Rect> tiles;
+        for (int y = step / 2; y + kTile <= p1.rows; y += step)
+            for (int x = step / 2; x + kTile <= p1.cols; x += step)
+                if (const cv::Rect tile(x, y, kTile, kTile); covered(tile))
+                    tiles.push_back(tile);
+        return tiles;
+    };
+    const int sparse = std::max(kTile, int(std::sqrt(double(p1.cols) * double(p1.rows) / 196.0)));
+    std::vector<cv::Rect> tiles = tilesAt(sparse);
+    if (int(tiles.size()) < kEnoughTiles && sparse > kTile)
+        tiles = tilesAt(kTile);
+    if (tiles.empty())
+        return std::nullopt;
+    // Every so many of a dense grid, spread over all of it.
+    const std::size_t stride = std::max<std::size_t>(1, tiles.size() / kMostTiles);
+    std::vector<float> values;
+    for (std::size_t t = 0; t < tiles.size(); t += stride) {
+        const Patch patch = patchAt(p1, p2, match, tiles[t]);
+        for (int y = 1; y < kTile - 1; ++y)
+            for (int x = 1; x < kTile - 1; ++x)
+                values.push_back(patch.difference.signedDifference.at<float>(y, x));
+    }
     return spreadOf(std::move(values)).spread;
 }
 
@@ -245,7 +259,10 @@ Result<Changes> find(const ArgbPixels &picture1, const ArgbPixels &aligned2,
         return cancelled();
     const double levelNoise =
         spreadOf(sampled(difference.signedDifference, cover, covered, 1 << 20)).spread;
-    changes.noise = f == 1 ? levelNoise : fullSizeNoise(p1, p2, match, cover, f);
+    // Where no full-size tile fits the overlap (a narrow strip), the reduced level's noise
+    // scaled back: averaging f × f pixels of independent noise divides its spread by f.
+    changes.noise =
+        f == 1 ? levelNoise : fullSizeNoise(p1, p2, match, cover, f).value_or(levelNoise * f);
     changes.threshold = kNoiseMultiple * std::max(levelNoise, kSmallestSpread);
     const double fullThreshold = kNoiseMultiple * std::max(changes.noise, kSmallestSpread);
     if (cancel.isCancelled())
