@@ -2,6 +2,9 @@
 // and which code to end with.
 #include "CommandLine.h"
 #include "AlignCommand.h"
+#include "ChangeCommand.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -732,6 +735,31 @@ TEST(AlignCommand, JsonHoldsTheValuesAsTheControlsShowThem)
     EXPECT_EQ(AlignCommand::json(fit, 12),
               "{\"StauchYEd\":100,\"WinkelEd\":-4.05,\"XmoveEd\":18,\"YMoveEd\":-3,"
               "\"Zoomed2\":111.11,\"pairs\":12,\"rms\":0.123}");
+}
+
+// What scripts read from --aenderungen: the values as the controls show them, the match per
+// channel red, green, blue, the noise and the regions in their order.
+TEST(ChangeCommand, JsonHoldsTheValuesTheMatchAndTheRegionsInOrder)
+{
+    ControlPoints::Values values{Extended(111.11), 100, Extended(-4.05), 18, -3};
+    BrightnessMatch::Match match;
+    match.gain[0] = 1.123456;
+    match.offset[2] = -3.14159;
+    match.pixels = 5000;
+    match.overlap = 20000;
+    match.measured = true;
+    ChangeFinder::Changes changes;
+    changes.noise = 1.23456;
+    changes.overlap = 19000;
+    changes.regions = {{10, 20, 30, 40, 5000.4}, {1, 2, 3, 4, 99.6}};
+    const QJsonObject o = ChangeCommand::object(values, true, match, changes);
+    EXPECT_EQ(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)),
+              "{\"StauchYEd\":100,\"WinkelEd\":-4.05,\"XmoveEd\":18,\"YMoveEd\":-3,"
+              "\"Zoomed2\":111.11,\"aligned\":true,\"brightness\":{\"gain\":[1.1235,1,1],"
+              "\"measured\":true,\"offset\":[0,0,-3.14],\"overlap\":20000,\"pixels\":5000},"
+              "\"noise\":1.23,\"overlap\":19000,\"regions\":[{\"h\":40,\"score\":5000,"
+              "\"w\":30,\"x\":10,\"y\":20},{\"h\":4,\"score\":100,\"w\":3,\"x\":1,"
+              "\"y\":2}]}");
 }
 
 TEST(AlignCommand, PictureThatCannotBeLoadedEndsWithCode2)
