@@ -210,6 +210,32 @@ std::optional<double> fullSizeNoise(const cv::Mat &p1, const cv::Mat &p2,
     return spreadOf(std::move(values)).spread;
 }
 
+// Regions less than `gap` pixels apart as one: near a strong edge a faint change falls
+// below the threshold, and one change would be told as several pieces.
+void mergeNeighbours(std::vector<Region> &regions, int gap)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < regions.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < regions.size() && !merged; ++j) {
+                Region &a = regions[i];
+                const Region &b = regions[j];
+                if (a.x - gap >= b.x + b.w || b.x - gap >= a.x + a.w || a.y - gap >= b.y + b.h ||
+                    b.y - gap >= a.y + a.h)
+                    continue;
+                const int right = std::max(a.x + a.w, b.x + b.w);
+                const int bottom = std::max(a.y + a.h, b.y + b.h);
+                a.x = std::min(a.x, b.x);
+                a.y = std::min(a.y, b.y);
+                a.w = right - a.x;
+                a.h = bottom - a.y;
+                a.score += b.score;
+                regions.erase(regions.begin() + std::ptrdiff_t(j));
+                merged = true;
+            }
+    }
+}
+
 Failure cancelled()
 {
     return Failure{QStringLiteral("Die Suche nach Änderungen wurde abgebrochen.")};
@@ -300,7 +326,7 @@ Result<Changes> find(const ArgbPixels &picture1, const ArgbPixels &aligned2,
                  std::int64_t(area) * f * f * (excess / area)};
         if (f > 1) {
             // At full size inside the box and a level pixel around it: the changed pixels
-            // there that belong to this region give its exact box and size.
+            // there that belong to this region give its exact box and score.
             const cv::Rect fullBox = cv::Rect(r.x - f, r.y - f, r.w + 2 * f, r.h + 2 * f) & inside;
             if (fullBox.empty())
                 continue;
@@ -334,18 +360,19 @@ Result<Changes> find(const ArgbPixels &picture1, const ArgbPixels &aligned2,
                     fullExcess += s[x];
                 }
             }
-            if (pixels < kSmallestRegion)
-                continue;
-            {
+            // A change too faint to pass at full size, where the noise is larger, keeps the
+            // box and score the reduced level gave it.
+            if (pixels >= kSmallestRegion) {
                 r.x = fullBox.x + left;
                 r.y = fullBox.y + top;
                 r.w = right - left + 1;
                 r.h = bottom - top + 1;
-                r.score = double(pixels) * (fullExcess / double(pixels));
+                r.score = fullExcess;
             }
         }
         changes.regions.push_back(r);
     }
+    mergeNeighbours(changes.regions, 2 * f + 4);
     std::sort(changes.regions.begin(), changes.regions.end(),
               [](const Region &a, const Region &b) { return a.score > b.score; });
     return changes;

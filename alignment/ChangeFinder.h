@@ -64,7 +64,8 @@ constexpr std::int64_t kSmallestOverlap = 10000;
 // pixel each way (values between neighbours count as reached), so that the edges of a
 // sub-pixel misalignment and of unequal sharpness do not count. The search
 // runs on the reduced pictures; each region found there is measured again at full size
-// inside its box. Fails with a German reason when the sizes differ, when the overlap is
+// inside its box (a change too faint to pass there keeps the reduced level's box). Regions
+// a few pixels apart are one. Fails with a German reason when the sizes differ, when the overlap is
 // smaller than kSmallestOverlap, or when `cancel` is set (checked between the steps).
 Result<Changes> find(const BrightnessMatch::ArgbPixels &picture1,
                      const BrightnessMatch::ArgbPixels &aligned2,

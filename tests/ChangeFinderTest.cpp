@@ -96,6 +96,8 @@ struct BoxCase {
     std::vector<Change> changes;
     std::vector<QRect> expected; // best first
     int coveredWidth = 320;
+    QSize size = {320, 240}; // from 1000 pixels on, the search runs reduced
+    int slack = 2;           // pixels a box's edge may lie off
 };
 
 void PrintTo(const BoxCase &c, std::ostream *os)
@@ -109,8 +111,8 @@ class RegionBoxes : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(RegionBoxes, AreTheChangedPartsBestFirst)
 {
     const BoxCase &c = GetParam();
-    const QImage base = texture(320, 240, 5, 0);
-    const QImage one = withChanges(texture(320, 240, 5, 0), c.changes);
+    const QImage base = texture(c.size.width(), c.size.height(), 5, 0);
+    const QImage one = withChanges(base, c.changes);
     // Picture 2 shows the scene 8 % brighter.
     const QImage two = aligned(base, 1.08, c.coveredWidth);
     const Result<ChangeFinder::Changes> found = findIn(one, two);
@@ -120,10 +122,10 @@ TEST_P(RegionBoxes, AreTheChangedPartsBestFirst)
         const Region &r = found->regions[i];
         const QRect &e = c.expected[i];
         SCOPED_TRACE(i);
-        EXPECT_NEAR(r.x, e.x(), 2);
-        EXPECT_NEAR(r.y, e.y(), 2);
-        EXPECT_NEAR(r.x + r.w, e.x() + e.width(), 2);
-        EXPECT_NEAR(r.y + r.h, e.y() + e.height(), 2);
+        EXPECT_NEAR(r.x, e.x(), c.slack);
+        EXPECT_NEAR(r.y, e.y(), c.slack);
+        EXPECT_NEAR(r.x + r.w, e.x() + e.width(), c.slack);
+        EXPECT_NEAR(r.y + r.h, e.y() + e.height(), c.slack);
         EXPECT_GT(r.score, 0);
     }
 }
@@ -142,7 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OutsideTheFullCover",
                 {{QRect(60, 150, 24, 24), 50}, {QRect(270, 100, 30, 30), 50}},
                 {QRect(60, 150, 24, 24)},
-                250}),
+                250},
+        // Found on the picture reduced by 2, measured again at full size: the box holds to
+        // two pixels, odd places and sizes too; a faint change across the blocks' strong
+        // edges, broken into pieces there, is one region all the same, a little smaller.
+        BoxCase{"ReducedThenFullSize",
+                {{QRect(301, 203, 37, 29), 40}, {QRect(801, 555, 61, 45), 12}},
+                {QRect(301, 203, 37, 29), QRect(801, 555, 61, 45)},
+                1200,
+                {1200, 900},
+                4}),
     [](const ::testing::TestParamInfo<BoxCase> &info) { return std::string(info.param.name); });
 
 // The noise level is the pictures' own: none for equal pictures, growing with the grain, and
