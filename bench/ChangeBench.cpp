@@ -10,9 +10,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
 
@@ -73,10 +70,6 @@ void findChanges24MP(benchmark::State &state)
         benchmark::DoNotOptimize(changes);
     }
     state.counters["regions"] = double(regions);
-    const Result<ChangeFinder::Changes> last = ChangeFinder::find(p1, p2, match);
-    if (last && std::getenv("CHANGE_BENCH_REGIONS"))
-        for (const ChangeFinder::Region &r : last->regions)
-            std::printf("%d %d %d %d %.0f\n", r.x, r.y, r.w, r.h, r.score);
 }
 BENCHMARK(findChanges24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
