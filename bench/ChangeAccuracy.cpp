@@ -6,9 +6,10 @@
 // pair by pair and in all: how many planted changes a region overlaps, the regions that
 // overlap none, and the clean pairs that give any region.
 //
-//   change_accuracy [--pairs N] [--only I] [--save DIR]
+//   change_accuracy [--pairs N] [--only I] [--misalignment PX] [--save DIR]
 //
-// With --save, each pair's picture 1 and its marked difference go to DIR.
+// With --save, each pair's picture 1 and its marked difference go to DIR; --misalignment
+// sets how far picture 2 may lie off (0.3 px unless told).
 //
 // Exits 1 when fewer than 95 % of the changes are found, a pair has more than one false
 // region, or a clean pair gives a region.
@@ -70,9 +71,12 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     cv::setNumThreads(1);
     int pairs = 40, only = -1;
+    ChangePairs::Settings settings;
     for (int i = 1; i + 1 < argc; ++i)
         if (!std::strcmp(argv[i], "--pairs"))
             pairs = std::stoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--misalignment"))
+            settings.largestMisalignment = std::stod(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--only"))
             only = std::stoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--save"))
@@ -84,7 +88,7 @@ int main(int argc, char *argv[])
     }
     int found = 0, planted = 0, falseRegions = 0, worstFalse = 0, cleanWithRegions = 0,
         failures = 0;
-    ChangePairs::Settings clean;
+    ChangePairs::Settings clean = settings;
     clean.fewest = clean.most = 0;
     std::printf("%-8s %6s %8s %6s %6s %6s\n", "pair", "noise", "found", "false", "clean", "gain");
     for (int i = 0; i < pairs; ++i) {
@@ -92,7 +96,8 @@ int main(int argc, char *argv[])
             continue;
         const int which = i % 2;
         const std::uint32_t seed = 1000 + std::uint32_t(i);
-        Result<ChangePairs::Pair> pair = ChangePairs::make(photos[which], photos[1 - which], seed);
+        Result<ChangePairs::Pair> pair =
+            ChangePairs::make(photos[which], photos[1 - which], seed, settings);
         Result<ChangePairs::Pair> plain =
             ChangePairs::make(photos[which], photos[1 - which], seed, clean);
         if (!pair || !plain) {
