@@ -1,5 +1,7 @@
 #include "ChangeFinder.h"
 
+#include "ChangeCompare.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -14,7 +16,6 @@ namespace ChangeFinder {
 namespace {
 
 using BrightnessMatch::ArgbPixels;
-using Planes = std::array<cv::Mat, 3>; // red, green, blue as floats
 // Both pictures are blurred this much (a Gaussian's sigma, pixels) before they are compared:
 // two shots of one scene are never equally sharp, and JPEG's blocks and grain average out.
 constexpr double kBlur = 1.0;
@@ -56,36 +57,6 @@ Planes planesOf(const cv::Mat &bgra, const BrightnessMatch::Match &match, bool m
         cv::GaussianBlur(plane, plane, cv::Size(0, 0), kBlur, kBlur, cv::BORDER_REPLICATE);
     }
     return planes;
-}
-
-// Two pictures compared pixel by pixel, means over the three channels: how far `a` lies
-// outside the range of `b` within a pixel each way (the smallest difference to `b` shifted
-// by up to a pixel, with the values between neighbours counted as reachable, so that a
-// sub-pixel misalignment and a slightly softer or sharper edge leave nothing), and the plain
-// signed difference, whose spread is the pictures' noise.
-struct Compared {
-    cv::Mat outside, signedDifference;
-};
-
-// `b` is `a`'s size plus one pixel on every side.
-Compared compared(const Planes &a, const Planes &b)
-{
-    const cv::Rect centre(1, 1, a[0].cols, a[0].rows);
-    Compared result;
-    result.outside = cv::Mat(a[0].size(), CV_32F, cv::Scalar(0));
-    result.signedDifference = cv::Mat(a[0].size(), CV_32F, cv::Scalar(0));
-    cv::Mat low, high;
-    for (std::size_t c = 0; c < 3; ++c) {
-        cv::erode(b[c], low, cv::Mat());
-        cv::dilate(b[c], high, cv::Mat());
-        cv::Mat above = a[c] - high(centre), below = low(centre) - a[c];
-        cv::Mat outside = cv::max(above, below);
-        result.outside += cv::max(outside, 0.0);
-        result.signedDifference += a[c] - b[c](centre);
-    }
-    result.outside *= 1.0 / 3.0;
-    result.signedDifference *= 1.0 / 3.0;
-    return result;
 }
 
 Planes padded(const Planes &planes)
