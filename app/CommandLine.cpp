@@ -40,6 +40,9 @@ const OptionText kRefine{
 const OptionText kApply{
     {QStringLiteral("apply")},
     QStringLiteral("Schreibt Bild 2 ausgerichtet in eine Datei (siehe unten).")};
+const OptionText kChanges{
+    {QStringLiteral("aenderungen")},
+    QStringLiteral("Findet, was sich zwischen den Bildern geändert hat (siehe unten).")};
 const OptionText kBatch{{QStringLiteral("stapel")},
                         QStringLiteral("Richtet die Bildpaare einer Liste aus (siehe unten).")};
 const OptionText kTransform{{QStringLiteral("transform")},
@@ -58,19 +61,12 @@ struct LongOption {
     const OptionText *text;
     bool takesValue;
 };
-const LongOption kLongOptions[] = {{&kHelp, false},
-                                   {&kVersion, false},
-                                   {&kAlign, false},
-                                   {&kRefine, false},
-                                   {&kApply, false},
-                                   {&kBatch, true},
-                                   {&kWithoutRotation, false},
-                                   {&kWithCompression, false},
-                                   {&kModel, true},
-                                   {&kTransform, true},
-                                   {&kOutput, true},
-                                   {&kDifference, true},
-                                   {&kOutputFolder, true}};
+const LongOption kLongOptions[] = {
+    {&kHelp, false},      {&kVersion, false},         {&kAlign, false},
+    {&kRefine, false},    {&kApply, false},           {&kChanges, false},
+    {&kBatch, true},      {&kWithoutRotation, false}, {&kWithCompression, false},
+    {&kModel, true},      {&kTransform, true},        {&kOutput, true},
+    {&kDifference, true}, {&kOutputFolder, true}};
 
 // The long option named `name` (without dashes), or none.
 const LongOption *longOption(const QString &name)
@@ -213,6 +209,7 @@ QString helpText(const QString &program)
     text += optionLine(kAlign);
     text += optionLine(kRefine);
     text += optionLine(kApply);
+    text += optionLine(kChanges);
     text += optionLine(kBatch);
     text += optionLine(kWithoutRotation);
     text += optionLine(kWithCompression);
@@ -271,6 +268,21 @@ QString helpText(const QString &program)
                 "auf Bild 1 und schreibt es wie --ausgabe. Ende mit 0 bei Erfolg, mit 2 bei\n"
                 "einem falschen Aufruf oder einer Datei, die sich nicht lesen lässt, und mit 3,\n"
                 "wenn sich die Ausgabe nicht schreiben lässt.\n"
+                "\n"
+                "Änderungen finden ohne Fenster:\n"
+                "  %1 --aenderungen BILD1 BILD2 [ZOOMED2 STAUCHY WINKEL XMOVE YMOVE]\n"
+                "        [--ausgabe DATEI]\n"
+                "legt Bild 2 mit den gegebenen Werten auf Bild 1 (ohne Werte richtet es Bild 2\n"
+                "erst aus wie --align), gleicht die Helligkeit jedes Farbkanals an und sucht die\n"
+                "Stellen, an denen sich die Bilder stärker unterscheiden als ihr eigenes\n"
+                "Rauschen. Gibt ein JSON-Objekt aus: die Werte, die Helligkeitsanpassung\n"
+                "brightness, das Rauschen noise in Graustufen und die Bereiche regions als\n"
+                "Liste von x, y, w, h in Pixeln von Bild 1 und score (Größe mal Kontrast),\n"
+                "der auffälligste zuerst. Mit --ausgabe schreibt es das Differenzbild mit den\n"
+                "Bereichen gelb umrandet. Ende mit 0 bei Erfolg (auch ohne Bereich), mit 1,\n"
+                "wenn sich die Bilder nicht ausrichten lassen oder zu wenig überdecken, mit 2\n"
+                "bei einem falschen Aufruf oder einem Bild, das sich nicht laden lässt, und\n"
+                "mit 3, wenn sich die Ausgabe nicht schreiben lässt.\n"
                 "\n"
                 "Viele Bildpaare:\n"
                 "  %1 --stapel LISTE.csv [--modell MODELL] [--ausgabe-ordner ORDNER]\n"
@@ -392,9 +404,9 @@ Result<ControlPoints::Values> readValues(const QStringList &given)
     return ControlPoints::Values{read[0], read[1], read[2], read[3], read[4]};
 }
 
-// A call of --refine or --apply, read by hand: shifts and angles are often negative, and
-// "-3" would read as an option. Words that begin with two dashes are options; the others,
-// in their order, the pictures and values.
+// A call of --refine, --apply or --aenderungen, read by hand: shifts and angles are often
+// negative, and "-3" would read as an option. Words that begin with two dashes are options; the
+// others, in their order, the pictures and values.
 struct HandRead {
     QStringList positional;
     QString transform, output, difference;
@@ -501,11 +513,43 @@ Outcome parseApply(const QString &program, const QStringList &rest)
     return o;
 }
 
-// Where --refine or --apply stands among the arguments (before a lone "--"), or -1.
+// `--aenderungen BILD1 BILD2 [ZOOMED2 STAUCHY WINKEL XMOVE YMOVE] [--ausgabe DATEI]`.
+Outcome parseChanges(const QString &program, const QStringList &rest)
+{
+    const Result<HandRead> read = readByHand(rest, QStringLiteral("--aenderungen"));
+    if (!read)
+        return usageError(program, read.error());
+    if (!read->transform.isEmpty() || !read->difference.isEmpty())
+        return usageError(program, QStringLiteral("--aenderungen nimmt nur --ausgabe DATEI; das "
+                                                  "Differenzbild ist die Ausgabe."));
+    const qsizetype given = read->positional.size();
+    if (given != 2 && given != 7) {
+        return usageError(program, QStringLiteral("--aenderungen braucht BILD1 BILD2 und "
+                                                  "wahlweise ZOOMED2 STAUCHY WINKEL XMOVE YMOVE; "
+                                                  "genannt sind %1 Angaben.")
+                                       .arg(given));
+    }
+    Outcome o;
+    o.action = Outcome::Changes;
+    o.files = read->positional.mid(0, 2);
+    if (given == 7) {
+        const Result<ControlPoints::Values> values = readValues(read->positional.mid(2));
+        if (!values)
+            return usageError(program, values.error());
+        o.start = values.value();
+        o.valuesGiven = true;
+    }
+    o.outputFile = read->output;
+    return o;
+}
+
+// Where --refine, --apply or --aenderungen stands among the arguments (before a lone "--"), or -1.
 qsizetype handReadMode(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i)
-        if (arguments[i] == QStringLiteral("--refine") || arguments[i] == QStringLiteral("--apply"))
+        if (arguments[i] == QStringLiteral("--refine") ||
+            arguments[i] == QStringLiteral("--apply") ||
+            arguments[i] == QStringLiteral("--aenderungen"))
             return i;
     return -1;
 }
@@ -561,10 +605,14 @@ Outcome parse(const QStringList &given)
         QStringList rest = arguments.mid(1);
         rest.removeAt(at - 1);
         if (handReadMode(QStringList{program} + rest) > 0)
-            return usageError(program,
-                              QStringLiteral("--refine und --apply schließen einander aus."));
-        return arguments[at] == QStringLiteral("--refine") ? parseRefine(program, rest)
-                                                           : parseApply(program, rest);
+            return usageError(
+                program, QStringLiteral("--refine, --apply und --aenderungen schließen einander "
+                                        "aus."));
+        if (arguments[at] == QStringLiteral("--refine"))
+            return parseRefine(program, rest);
+        if (arguments[at] == QStringLiteral("--apply"))
+            return parseApply(program, rest);
+        return parseChanges(program, rest);
     }
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
@@ -688,9 +736,12 @@ Outcome parse(const QStringList &given)
     }
     for (const QCommandLineOption *given : {&transform, &output, &difference, &outputFolder})
         if (parser.isSet(*given))
-            return usageError(program, QStringLiteral("--%1 gilt nur zusammen mit --align, "
-                                                      "--refine, --apply oder --stapel.")
-                                           .arg(given->names().constFirst()));
+            return usageError(
+                program,
+                QStringLiteral("--%1 gilt nur zusammen mit --align, --refine, "
+                               "--apply%2 oder --stapel.")
+                    .arg(given->names().constFirst(),
+                         given == &output ? QStringLiteral(", --aenderungen") : QString()));
     if (files.size() > 2) {
         return usageError(program,
                           QStringLiteral("Höchstens zwei Bilder, BILD1 und BILD2; genannt sind %1.")

@@ -1,5 +1,6 @@
 // The program's command line: the start pictures to load; two pictures to align without a
-// window, to align finely from given values, or to write picture 2 aligned; a list of pairs
+// window, to align finely from given values, to write picture 2 aligned, or to find what
+// changed between them; a list of pairs
 // to align; or a text to print and a code to end with. Reading it needs no display and no
 // application object, so that every call without a window works anywhere.
 #pragma once
@@ -15,10 +16,11 @@ namespace CommandLine {
 
 // What the program does after reading its command line.
 struct Outcome {
-    enum Action { Run, Align, Refine, Apply, Batch, Exit };
+    enum Action { Run, Align, Refine, Apply, Changes, Batch, Exit };
     Action action = Run;
     // Run: the start pictures named, none to two. None means bild1.jpg and bild2.jpg from
-    // the working directory. Align, Refine and Apply: the two pictures, picture 1 first.
+    // the working directory. Align, Refine, Apply and Changes: the two pictures, picture 1
+    // first.
     QStringList files;
     // Run: a session file (".motivo") named alone, opened in place of start pictures.
     QString sessionFile;
@@ -27,13 +29,16 @@ struct Outcome {
     ControlPoints::Model model = ControlPoints::Model::Rotation;
     bool chooseModel = false;
     // Refine: the values to start from; Apply: the values to place picture 2 by, unless
-    // they come from transformFile. As the controls hold them.
+    // they come from transformFile; Changes: the values to place picture 2 by when
+    // valuesGiven, else picture 2 is aligned first. As the controls hold them.
     ControlPoints::Values start;
+    bool valuesGiven = false;
     // Align and Refine: the transform file to write, empty for none. Apply: the one to read
     // the values from, empty when they are given.
     QString transformFile;
     // Align, Refine and Apply: where picture 2 aligned into picture 1's frame is written,
-    // and the difference of the two; empty for none. Apply always has outputFile.
+    // and the difference of the two; empty for none. Apply always has outputFile. Changes:
+    // the difference with the changed parts outlined, empty for none.
     QString outputFile;
     QString differenceFile;
     // Batch: the list of pairs ("-" for standard input) and the folder the aligned pictures

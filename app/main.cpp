@@ -3,6 +3,7 @@
 #include "AlignCommand.h"
 #include "ApplyCommand.h"
 #include "BatchCommand.h"
+#include "ChangeCommand.h"
 #include "CommandLine.h"
 #include "MainUnit.h"
 #include "Messages.h"
@@ -55,6 +56,10 @@ int main(int argc, char *argv[])
     if (outcome.action == CommandLine::Outcome::Apply) {
         QCoreApplication core(argc, argv);
         return printAndEnd(ApplyCommand::run(outcome));
+    }
+    if (outcome.action == CommandLine::Outcome::Changes) {
+        QCoreApplication core(argc, argv);
+        return printAndEnd(ChangeCommand::run(outcome));
     }
     if (outcome.action == CommandLine::Outcome::Batch) {
         QCoreApplication core(argc, argv);

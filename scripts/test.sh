@@ -16,7 +16,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Sanitizers"
 scripts/build.sh asan raster_tests imaging_tests logic_tests render_tests window_tests thread_tests \
-    levels_tests search_tests trust_tests output_tests batch_tests meter_tests meter_thread_tests
+    levels_tests search_tests trust_tests output_tests batch_tests meter_tests meter_thread_tests \
+    change_tests
 (cd build/asan && ctest --output-on-failure --timeout 900 -E '^e2e\.')
 
 echo "== ThreadSanitizer"

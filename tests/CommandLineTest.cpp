@@ -2,6 +2,9 @@
 // and which code to end with.
 #include "CommandLine.h"
 #include "AlignCommand.h"
+#include "ChangeCommand.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -277,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Exit,
              {},
              2,
-             "--ausgabe gilt nur zusammen mit --align, --refine, --apply oder --stapel."},
+             "--ausgabe gilt nur zusammen mit --align, --refine, --apply, --aenderungen oder "
+             "--stapel."},
         Case{"AlignOutputWithoutName",
              {"motivo", "--align", "a.png", "b.png", "--transform"},
              Outcome::Exit,
@@ -608,6 +612,84 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 30000, -999999.99L, 0, 0}}),
     [](const ::testing::TestParamInfo<RefineCase> &info) { return std::string(info.param.name); });
 
+// --aenderungen: two pictures and, optionally, the five values read as --refine reads them
+// (negative ones are values), and only --ausgabe beside them.
+struct ChangesCase {
+    const char *name;
+    QStringList arguments; // after "motivo"
+    const char *text;      // refused: a part of the message; accepted: nullptr
+    QStringList files = {};
+    bool valuesGiven = false;
+    ControlPoints::Values start = {};
+    QString output = {};
+};
+
+void PrintTo(const ChangesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadingChanges : public ::testing::TestWithParam<ChangesCase> {};
+
+TEST_P(ReadingChanges, GivesThePicturesTheValuesAndTheOutput)
+{
+    const ChangesCase &c = GetParam();
+    const Outcome o = CommandLine::parse(QStringList{"motivo"} + c.arguments);
+    if (c.text) {
+        ASSERT_EQ(o.action, Outcome::Exit);
+        EXPECT_EQ(o.exitCode, CommandLine::kUsageError);
+        EXPECT_TRUE(o.text.contains(QString::fromUtf8(c.text))) << o.text.toStdString();
+        return;
+    }
+    ASSERT_EQ(o.action, Outcome::Changes) << o.text.toStdString();
+    EXPECT_EQ(o.files, c.files);
+    EXPECT_EQ(o.valuesGiven, c.valuesGiven);
+    if (c.valuesGiven)
+        EXPECT_EQ(o.start, c.start);
+    EXPECT_EQ(o.outputFile, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ReadingChanges,
+    ::testing::Values(
+        ChangesCase{
+            "PicturesOnly", {"--aenderungen", "a.jpg", "b.jpg"}, nullptr, {"a.jpg", "b.jpg"}},
+        ChangesCase{"ValuesAndOutput",
+                    {"--aenderungen", "-a.jpg", "b.jpg", "110,5", "100", "-4", "-70", "3",
+                     "--ausgabe", "d.png"},
+                    nullptr,
+                    {"-a.jpg", "b.jpg"},
+                    true,
+                    {Extended(110.5), 100, -4, -70, 3},
+                    "d.png"},
+        ChangesCase{"OutputWithEquals",
+                    {"--ausgabe=d.png", "--aenderungen", "a.jpg", "b.jpg"},
+                    nullptr,
+                    {"a.jpg", "b.jpg"},
+                    false,
+                    {},
+                    "d.png"},
+        ChangesCase{"ThreeWords",
+                    {"--aenderungen", "a.jpg", "b.jpg", "100"},
+                    "--aenderungen braucht BILD1 BILD2 und wahlweise ZOOMED2 STAUCHY WINKEL "
+                    "XMOVE YMOVE; genannt sind 3 Angaben."},
+        ChangesCase{"OnePicture", {"--aenderungen", "a.jpg"}, "genannt sind 1 Angaben."},
+        ChangesCase{"ValueNoNumber",
+                    {"--aenderungen", "a.jpg", "b.jpg", "100", "100", "schief", "0", "0"},
+                    "WINKEL „schief“ ist keine Zahl."},
+        ChangesCase{"TransformGiven",
+                    {"--aenderungen", "a.jpg", "b.jpg", "--transform", "t.json"},
+                    "--aenderungen nimmt nur --ausgabe DATEI"},
+        ChangesCase{"OutputWithoutName",
+                    {"--aenderungen", "a.jpg", "b.jpg", "--ausgabe"},
+                    "--ausgabe braucht einen Dateinamen."},
+        ChangesCase{"WithApply",
+                    {"--aenderungen", "--apply", "a.jpg", "b.jpg"},
+                    "--refine, --apply und --aenderungen schließen einander aus."},
+        ChangesCase{
+            "OneDash", {"-aenderungen", "a.jpg", "b.jpg"}, "gemeint ist wohl „--aenderungen“"}),
+    [](const ::testing::TestParamInfo<ChangesCase> &info) { return std::string(info.param.name); });
+
 TEST(CommandLine, VersionPrintsOneLineOnly)
 {
     EXPECT_EQ(CommandLine::parse({"motivo", "--version"}).text, kVersionLine);
@@ -633,7 +715,9 @@ TEST(CommandLine, HelpDescribesTheProgramItsOptionsAndArguments)
           "  motivo --stapel LISTE.csv [--modell MODELL] [--ausgabe-ordner ORDNER]",
           "  --modell       Mit --align, --stapel: rotation, stauchung, beide, auto.",
           "  --refine       Feinabgleich ohne Fenster von gegebenen Werten aus (siehe unten).",
-          "  motivo --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE"}) {
+          "  motivo --refine BILD1 BILD2 ZOOMED2 STAUCHY WINKEL XMOVE YMOVE",
+          "  --aenderungen  Findet, was sich zwischen den Bildern geändert hat (siehe unten).",
+          "  motivo --aenderungen BILD1 BILD2 [ZOOMED2 STAUCHY WINKEL XMOVE YMOVE]"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     }
     EXPECT_TRUE(text.contains("bild1.jpg und bild2.jpg"));
@@ -651,6 +735,31 @@ TEST(AlignCommand, JsonHoldsTheValuesAsTheControlsShowThem)
     EXPECT_EQ(AlignCommand::json(fit, 12),
               "{\"StauchYEd\":100,\"WinkelEd\":-4.05,\"XmoveEd\":18,\"YMoveEd\":-3,"
               "\"Zoomed2\":111.11,\"pairs\":12,\"rms\":0.123}");
+}
+
+// What scripts read from --aenderungen: the values as the controls show them, the match per
+// channel red, green, blue, the noise and the regions in their order.
+TEST(ChangeCommand, JsonHoldsTheValuesTheMatchAndTheRegionsInOrder)
+{
+    ControlPoints::Values values{Extended(111.11), 100, Extended(-4.05), 18, -3};
+    BrightnessMatch::Match match;
+    match.gain[0] = 1.123456;
+    match.offset[2] = -3.14159;
+    match.pixels = 5000;
+    match.overlap = 20000;
+    match.measured = true;
+    ChangeFinder::Changes changes;
+    changes.noise = 1.23456;
+    changes.overlap = 19000;
+    changes.regions = {{10, 20, 30, 40, 5000.4}, {1, 2, 3, 4, 99.6}};
+    const QJsonObject o = ChangeCommand::object(values, true, match, changes);
+    EXPECT_EQ(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)),
+              "{\"StauchYEd\":100,\"WinkelEd\":-4.05,\"XmoveEd\":18,\"YMoveEd\":-3,"
+              "\"Zoomed2\":111.11,\"aligned\":true,\"brightness\":{\"gain\":[1.1235,1,1],"
+              "\"measured\":true,\"offset\":[0,0,-3.14],\"overlap\":20000,\"pixels\":5000},"
+              "\"noise\":1.23,\"overlap\":19000,\"regions\":[{\"h\":40,\"score\":5000,"
+              "\"w\":30,\"x\":10,\"y\":20},{\"h\":4,\"score\":100,\"w\":3,\"x\":1,"
+              "\"y\":2}]}");
 }
 
 TEST(AlignCommand, PictureThatCannotBeLoadedEndsWithCode2)

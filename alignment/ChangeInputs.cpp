@@ -1,0 +1,47 @@
+#include "ChangeInputs.h"
+
+#include "OverlayRenderer.h"
+#include "PixelRead.h"
+#include "RasterOp.h"
+#include "RowConvert.h"
+
+namespace ChangeFinder {
+
+QImage rgb32(const Picture &picture)
+{
+    if (picture.isNull())
+        return {};
+    const Raster::PixelView view = picture.view();
+    QImage image(view.width, view.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const Raster::ColorTable table(view);
+    for (int y = 0; y < view.height; ++y)
+        Raster::convertRow(view, view.topRow(y), 0, view.width,
+                           reinterpret_cast<std::uint32_t *>(image.scanLine(y)), table.data(),
+                           Raster::kCopy);
+    return image;
+}
+
+Result<Inputs> inputs(const Picture &picture1, const Picture &picture2,
+                      const ControlPoints::Values &values)
+{
+    const Overlay::Placement placement{values.zoom2, values.compression, values.angle, values.xMove,
+                                       values.yMove};
+    const Overlay::Geometry g = Overlay::compute(Overlay::fullSize(
+        picture1.width(), picture1.height(), picture2.width(), picture2.height(), placement));
+    Result<QImage> aligned = Overlay::renderPicture2(g, picture2);
+    if (!aligned)
+        return Failure{aligned.error()};
+    Inputs in;
+    in.picture1 = rgb32(picture1);
+    if (in.picture1.isNull())
+        return Failure{QStringLiteral("Für Bild 1 reicht der Speicher nicht.")};
+    in.aligned2 = std::move(aligned.value());
+    if (in.aligned2.size() != in.picture1.size() ||
+        in.aligned2.format() != QImage::Format_ARGB32_Premultiplied)
+        in.aligned2 = in.aligned2.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return in;
+}
+
+} // namespace ChangeFinder
