@@ -1,26 +1,12 @@
 #include "ChangeInputs.h"
 
 #include "OverlayRenderer.h"
-#include "PixelRead.h"
-#include "RasterOp.h"
-#include "RowConvert.h"
 
 namespace ChangeFinder {
 
 QImage rgb32(const Picture &picture)
 {
-    if (picture.isNull())
-        return {};
-    const Raster::PixelView view = picture.view();
-    QImage image(view.width, view.height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    const Raster::ColorTable table(view);
-    for (int y = 0; y < view.height; ++y)
-        Raster::convertRow(view, view.topRow(y), 0, view.width,
-                           reinterpret_cast<std::uint32_t *>(image.scanLine(y)), table.data(),
-                           Raster::kCopy);
-    return image;
+    return picture.toImage();
 }
 
 Result<Inputs> inputs(const Picture &picture1, const Picture &picture2,

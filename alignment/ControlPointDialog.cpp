@@ -5,12 +5,9 @@
 
 #include "HandlerGuard.h"
 #include "Messages.h"
-#include "PixelRead.h"
 #include "PointPane.h"
 #include "PointSearch.h"
-#include "RasterOp.h"
 #include "Reasons.h"
-#include "RowConvert.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -39,18 +36,7 @@ constexpr int kProgressDelayMs = 500;
 // The picture as the panes draw it.
 QImage imageOf(const Picture *picture)
 {
-    if (!picture || picture->isNull())
-        return {};
-    const Raster::PixelView view = picture->view();
-    QImage image(view.width, view.height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    const Raster::ColorTable table(view);
-    for (int y = 0; y < view.height; ++y)
-        Raster::convertRow(view, view.topRow(y), 0, view.width,
-                           reinterpret_cast<std::uint32_t *>(image.scanLine(y)), table.data(),
-                           Raster::kCopy);
-    return image;
+    return picture ? picture->toImage() : QImage();
 }
 
 QTableWidgetItem *cell(const QString &text)
@@ -580,8 +566,7 @@ void ControlPointDialog::search()
     // The work gets its own copies: the main window may load another picture meanwhile.
     // The images are shared, not copied, until the work makes its pictures from them.
     const quint64 generation = m_search.run(
-        [image1 = m_image1, image2 = m_image2, chosen = model(),
-         orientation = orientation()](
+        [image1 = m_image1, image2 = m_image2, chosen = model(), orientation = orientation()](
             const Background::CancelToken &token) -> Result<ControlPoints::Found> {
             const Picture picture1 = Picture::fromImage(image1);
             const Picture picture2 = Picture::fromImage(image2);

@@ -2,11 +2,30 @@
 
 #include "ImageLibrary.h"
 #include "PictureLevels.h"
+#include "PixelRead.h"
+#include "RasterOp.h"
+#include "RowConvert.h"
 
 #include <cstring>
 #include <utility>
 
 Picture::Picture() = default;
+
+QImage Picture::toImage() const
+{
+    if (isNull())
+        return {};
+    const Raster::PixelView pixels = view();
+    QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const Raster::ColorTable table(pixels);
+    for (int y = 0; y < pixels.height; ++y)
+        Raster::convertRow(pixels, pixels.topRow(y), 0, pixels.width,
+                           reinterpret_cast<std::uint32_t *>(image.scanLine(y)), table.data(),
+                           Raster::kCopy);
+    return image;
+}
 
 Picture::Picture(dib record) : m_record(record) {}
 

@@ -37,6 +37,9 @@ public:
     // The pixels of `image` as a 24-bit picture; empty when the image is null or too large
     // for a record.
     static Picture fromImage(const QImage &image);
+    // The pixels as an RGB32 image, any depth read as the view reads it; a null image for
+    // an empty picture or when memory runs out.
+    QImage toImage() const;
 
     bool isNull() const { return !m_record.poi; }
     std::int32_t width() const { return DibWidth(m_record); }
