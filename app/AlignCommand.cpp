@@ -18,15 +18,6 @@ namespace AlignCommand {
 
 namespace {
 
-CommandLine::Outcome ending(int code, const QString &text)
-{
-    CommandLine::Outcome o;
-    o.action = CommandLine::Outcome::Exit;
-    o.exitCode = code;
-    o.text = text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
-    return o;
-}
-
 // Both pictures of `request`, or the outcome that tells which one cannot be loaded.
 std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request,
                                          Picture (&pictures)[2])
@@ -34,7 +25,7 @@ std::optional<CommandLine::Outcome> load(const CommandLine::Outcome &request,
     for (int i = 0; i < 2; ++i) {
         Result<Picture> loaded = loadNumbered(i + 1, request.files.value(i));
         if (!loaded)
-            return ending(CommandLine::kUsageError, loaded.error());
+            return CommandLine::ending(CommandLine::kUsageError, loaded.error());
         pictures[i] = std::move(loaded.value());
     }
     return std::nullopt;
@@ -167,10 +158,10 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
         return *failed;
     const Result<Report> r = align(pictures[0], pictures[1], request.model, request.chooseModel);
     if (!r)
-        return ending(kNothingFound, r.error());
+        return CommandLine::ending(kNothingFound, r.error());
     if (Status s = ApplyCommand::writeOutputs(pictures[0], pictures[1], r->values, request); !s)
-        return ending(CommandLine::kWriteError, s.error());
-    return ending(0, json(r.value()));
+        return CommandLine::ending(CommandLine::kWriteError, s.error());
+    return CommandLine::ending(0, json(r.value()));
 }
 
 } // namespace AlignCommand
@@ -187,13 +178,13 @@ CommandLine::Outcome refine(const CommandLine::Outcome &request)
     const Result<FineAlignment::Outcome> outcome = FineAlignment::refine(
         pictures[0], pictures[1], request.start, whole, ControlPoints::mainWindowRules());
     if (!outcome)
-        return ending(kNothingFound, outcome.error());
+        return CommandLine::ending(kNothingFound, outcome.error());
     ControlPoints::Fit fit;
     fit.values = outcome->values;
     fit.rms = outcome->remaining.rms;
     if (Status s = ApplyCommand::writeOutputs(pictures[0], pictures[1], fit.values, request); !s)
-        return ending(CommandLine::kWriteError, s.error());
-    return ending(0, json(fit, outcome->remaining.places));
+        return CommandLine::ending(CommandLine::kWriteError, s.error());
+    return CommandLine::ending(0, json(fit, outcome->remaining.places));
 }
 
 } // namespace AlignCommand

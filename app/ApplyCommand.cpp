@@ -11,15 +11,6 @@ namespace ApplyCommand {
 
 namespace {
 
-CommandLine::Outcome ending(int code, const QString &text)
-{
-    CommandLine::Outcome o;
-    o.action = CommandLine::Outcome::Exit;
-    o.exitCode = code;
-    o.text = text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
-    return o;
-}
-
 Overlay::Placement placementOf(const ControlPoints::Values &v)
 {
     return {v.zoom2, v.compression, v.angle, v.xMove, v.yMove};
@@ -97,17 +88,19 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
     if (!request.transformFile.isEmpty()) {
         Result<TransformFile::Transform> read = TransformFile::load(request.transformFile);
         if (!read)
-            return ending(CommandLine::kUsageError,
-                          QStringLiteral("Die Transformation „%1“ lässt sich nicht lesen: %2")
-                              .arg(request.transformFile, read.error()));
+            return CommandLine::ending(
+                CommandLine::kUsageError,
+                QStringLiteral("Die Transformation „%1“ lässt sich nicht lesen: %2")
+                    .arg(request.transformFile, read.error()));
         const Overlay::Placement &p = read->placement;
         const Result<ControlPoints::Values> held =
             CommandLine::heldValues({p.zoom2, p.compression, p.angle, p.xMove, p.yMove});
         if (!held)
-            return ending(CommandLine::kUsageError,
-                          QStringLiteral("Die Transformation „%1“ hat Werte, die Motivo nicht "
-                                         "halten kann: %2")
-                              .arg(request.transformFile, held.error()));
+            return CommandLine::ending(
+                CommandLine::kUsageError,
+                QStringLiteral("Die Transformation „%1“ hat Werte, die Motivo nicht "
+                               "halten kann: %2")
+                    .arg(request.transformFile, held.error()));
         values = held.value();
         transform = std::move(read.value());
     }
@@ -115,25 +108,26 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
     for (int i = 0; i < 2; ++i) {
         Result<Picture> loaded = loadPicture(request.files.value(i));
         if (!loaded)
-            return ending(CommandLine::kUsageError,
-                          QStringLiteral("Bild %1 „%2“ lässt sich nicht laden: %3")
-                              .arg(i + 1)
-                              .arg(request.files.value(i), loaded.error()));
+            return CommandLine::ending(CommandLine::kUsageError,
+                                       QStringLiteral("Bild %1 „%2“ lässt sich nicht laden: %3")
+                                           .arg(i + 1)
+                                           .arg(request.files.value(i), loaded.error()));
         pictures[i] = std::move(loaded.value());
         const QSize size(pictures[i].width(), pictures[i].height());
         const QSize expected = transform ? (i == 0 ? transform->size1 : transform->size2) : size;
         if (expected.isValid() && expected != size)
-            return ending(CommandLine::kUsageError,
-                          QStringLiteral("Die Transformation gilt für ein Bild %1 von %2; „%3“ "
-                                         "hat %4.")
-                              .arg(i + 1)
-                              .arg(sizeText(expected), request.files.value(i), sizeText(size)));
+            return CommandLine::ending(
+                CommandLine::kUsageError,
+                QStringLiteral("Die Transformation gilt für ein Bild %1 von %2; „%3“ "
+                               "hat %4.")
+                    .arg(i + 1)
+                    .arg(sizeText(expected), request.files.value(i), sizeText(size)));
     }
     if (Status s = writeAligned(pictures[0], pictures[1], values, request.outputFile,
                                 request.differenceFile);
         !s)
-        return ending(CommandLine::kWriteError, s.error());
-    return ending(0, QString());
+        return CommandLine::ending(CommandLine::kWriteError, s.error());
+    return CommandLine::ending(0, QString());
 }
 
 } // namespace ApplyCommand

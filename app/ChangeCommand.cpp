@@ -13,15 +13,6 @@ namespace ChangeCommand {
 
 namespace {
 
-CommandLine::Outcome ending(int code, const QString &text)
-{
-    CommandLine::Outcome o;
-    o.action = CommandLine::Outcome::Exit;
-    o.exitCode = code;
-    o.text = text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
-    return o;
-}
-
 double rounded(double v, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
@@ -73,14 +64,15 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
     // A file that cannot be written is told before the work, not after it.
     if (!request.outputFile.isEmpty())
         if (Status s = PictureFile::checkFormat(request.outputFile); !s)
-            return ending(CommandLine::kWriteError,
-                          QStringLiteral("Das Differenzbild „%1“ lässt sich nicht schreiben: %2")
-                              .arg(request.outputFile, s.error()));
+            return CommandLine::ending(
+                CommandLine::kWriteError,
+                QStringLiteral("Das Differenzbild „%1“ lässt sich nicht schreiben: %2")
+                    .arg(request.outputFile, s.error()));
     Picture pictures[2];
     for (int i = 0; i < 2; ++i) {
         Result<Picture> loaded = AlignCommand::loadNumbered(i + 1, request.files.value(i));
         if (!loaded)
-            return ending(CommandLine::kUsageError, loaded.error());
+            return CommandLine::ending(CommandLine::kUsageError, loaded.error());
         pictures[i] = std::move(loaded.value());
     }
     ControlPoints::Values values = request.start;
@@ -88,18 +80,18 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
         const Result<AlignCommand::Report> r =
             AlignCommand::align(pictures[0], pictures[1], ControlPoints::Model::Rotation, false);
         if (!r)
-            return ending(kCannotCompare, r.error());
+            return CommandLine::ending(kCannotCompare, r.error());
         values = r->values;
     }
     const Result<ChangeFinder::Inputs> in = ChangeFinder::inputs(pictures[0], pictures[1], values);
     if (!in)
-        return ending(kCannotCompare, in.error());
+        return CommandLine::ending(kCannotCompare, in.error());
     const BrightnessMatch::ArgbPixels p1 = ChangeFinder::argbPixels(in->picture1);
     const BrightnessMatch::ArgbPixels p2 = ChangeFinder::argbPixels(in->aligned2);
     const BrightnessMatch::Match match = BrightnessMatch::match(p1, p2);
     const Result<ChangeFinder::Changes> changes = ChangeFinder::find(p1, p2, match);
     if (!changes)
-        return ending(kCannotCompare, changes.error());
+        return CommandLine::ending(kCannotCompare, changes.error());
     if (!request.outputFile.isEmpty()) {
         const QImage marked = ChangeFinder::markedDifference(p1, p2, match, changes->regions);
         const Status s =
@@ -107,13 +99,15 @@ CommandLine::Outcome run(const CommandLine::Outcome &request)
                 ? Status(Failure{QStringLiteral("Der Speicher reicht nicht für das Bild.")})
                 : PictureFile::save(marked, request.outputFile);
         if (!s)
-            return ending(CommandLine::kWriteError,
-                          QStringLiteral("Das Differenzbild „%1“ lässt sich nicht schreiben: %2")
-                              .arg(request.outputFile, s.error()));
+            return CommandLine::ending(
+                CommandLine::kWriteError,
+                QStringLiteral("Das Differenzbild „%1“ lässt sich nicht schreiben: %2")
+                    .arg(request.outputFile, s.error()));
     }
-    return ending(0, QString::fromUtf8(
-                         QJsonDocument(object(values, !request.valuesGiven, match, changes.value()))
-                             .toJson(QJsonDocument::Compact)));
+    return CommandLine::ending(
+        0, QString::fromUtf8(
+               QJsonDocument(object(values, !request.valuesGiven, match, changes.value()))
+                   .toJson(QJsonDocument::Compact)));
 }
 
 } // namespace ChangeCommand

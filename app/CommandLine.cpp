@@ -595,6 +595,15 @@ QString versionText()
     return QStringLiteral("Zelvano Motivo ") + versionNumber();
 }
 
+Outcome ending(int exitCode, const QString &text)
+{
+    Outcome o;
+    o.action = Outcome::Exit;
+    o.exitCode = exitCode;
+    o.text = text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
+    return o;
+}
+
 Outcome parse(const QStringList &given)
 {
     const QString program = programName(given);

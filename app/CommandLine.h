@@ -77,4 +77,8 @@ QString versionText();
 // gives is final, before anything needs a display.
 Outcome parse(const QStringList &arguments);
 
+// The outcome that ends the program with `exitCode` and `text` as its last line (nothing
+// when empty): what the commands that run without a window end with.
+Outcome ending(int exitCode, const QString &text);
+
 } // namespace CommandLine

@@ -139,8 +139,9 @@ SessionFile::Session SessionLink::current() const
             ref->sha256 = known->sha256;
     }
     const OverlayState::Parameters &p = m_state.parameters();
-    s.values = {double(p.zoom),  double(p.zoom2), double(p.transparency), double(p.compression),
-                double(p.xMove), double(p.yMove), double(p.angle), p.mirrorX, p.mirrorY};
+    s.values = {double(p.zoom),        double(p.zoom2), double(p.transparency),
+                double(p.compression), double(p.xMove), double(p.yMove),
+                double(p.angle),       p.mirrorX,       p.mirrorY};
     s.mode = m_state.mode();
     s.splitFraction = m_state.splitFraction();
     s.blinking = m_state.blinking();
