@@ -28,6 +28,8 @@ public:
     void forgetPictures();
     // Puts right what the meter measures in the view, in rounds, as one undo step.
     void fineAlign();
+    // Whether a fine alignment is under way.
+    bool fineAligning() const { return m_fineAligning; }
 
 private:
     Misalignment::MisalignmentMeter::View meterView(const Overlay::Params &p,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace Overlay {
@@ -51,7 +52,8 @@ bool hasAtMost(Extended v, int decimals)
     const Extended scaled = v * std::pow(Extended(10), decimals);
     if (!std::isfinite(scaled))
         return true; // beyond any fraction: drawn as the whole-pixel arithmetic saturates it
-    return std::abs(scaled - std::nearbyint(scaled)) <= 1e-9L * std::max<Extended>(1, std::abs(scaled));
+    return std::abs(scaled - std::nearbyint(scaled)) <=
+           1e-9L * std::max<Extended>(1, std::abs(scaled));
 }
 
 // Exact sizes and places as doubles, kept within the range the 64-bit ones saturate at.
@@ -61,6 +63,17 @@ double bounded(Extended v)
     if (std::isnan(v))
         return 0;
     return double(std::clamp(v, -kLimit, kLimit));
+}
+
+// a + b, held at the limits of 64 bits: a shift typed far beyond any picture saturates
+// where the arithmetic would overflow.
+std::int64_t plus(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    return sum;
 }
 
 } // namespace
@@ -92,8 +105,8 @@ Geometry compute(const Params &p)
         g.compositeW = p.viewW;
         g.compositeH = p.viewH;
     }
-    g.px = g.ox + Round(Z * p.XM / 100);
-    g.py = g.oy + Round(Z * p.YM / 100);
+    g.px = plus(g.ox, Round(Z * p.XM / 100));
+    g.py = plus(g.oy, Round(Z * p.YM / 100));
     if (placedExactly(p)) {
         g.w2 = bounded(p.Z2 * (Z * p.pw2 / 100) / 100);
         g.h2 = bounded(p.S * (p.Z2 * (Z * p.ph2 / 100)) / 100 / 100);
@@ -163,8 +176,8 @@ Extended fittingZoom(const Params &p, std::int64_t maxW, std::int64_t maxH, Exte
 Geometry shifted(const Geometry &g, std::int64_t dx)
 {
     Geometry moved = g;
-    moved.ox += dx;
-    moved.px += dx;
+    moved.ox = plus(moved.ox, dx);
+    moved.px = plus(moved.px, dx);
     moved.x2 = bounded(Extended(g.x2) + Extended(dx));
     moved.M2[4] = float(Extended(moved.x2) + Extended(g.mirrorShiftX)); // as `compute` makes it
     return moved;

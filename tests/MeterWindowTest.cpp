@@ -28,8 +28,9 @@ protected:
         recipe.origin = cv::Point(150, 150);
         recipe.size1 = {640, 480};
         recipe.size2 = {560, 420};
-        Values v;
-        recipe.truth = AlignmentPairs::centredAt(v, recipe.size2, 320, 240);
+        recipe.truth = AlignmentPairs::centredAt(trueShape(), recipe.size2, 320, 240);
+        recipe.truth.xMove += Extended(trueFraction().x);
+        recipe.truth.yMove += Extended(trueFraction().y);
         recipe.gain = 0.9;
         recipe.offset = 10;
         Result<AlignmentPairs::Made> made = AlignmentPairs::makePair(scene, recipe);
@@ -71,6 +72,11 @@ protected:
     }
 
     QString measureLine() const { return MainForm->Panel1->InfoLabel->text().section('\n', 1); }
+
+    // Picture 2's true zoom, compression and angle, and its shift off the whole pixel that
+    // centres it.
+    virtual Values trueShape() const { return {}; }
+    virtual cv::Point2d trueFraction() const { return {0, 0}; }
 
     Values off(double dx, double dy, double turn = 0, double zoom = 1) const
     {
@@ -116,6 +122,7 @@ TEST_F(MeterInTheMainWindow, TheSecondLineReadsWhatIsLeftAndNotTheComposedView)
     MainForm->Panel1->XmoveEd->setValue(MainForm->Panel1->XmoveEd->value() - 3);
     EXPECT_EQ(measureLine(), QString::fromUtf8("Versatz wird gemessen \u2026"));
     QTRY_VERIFY_WITH_TIMEOUT(measureLine().startsWith("Versatz +0,0 | +2,0 px"), 15000);
+    EXPECT_TRUE(measureLine().startsWith("Versatz +0,0 | +2,0 px")) << measureLine().toStdString();
 }
 
 TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
@@ -124,10 +131,13 @@ TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
     const Values start = shown();
     MainForm->Panel1->XmoveEd->setFocus();
     QTest::keyClick(MainForm->Panel1->XmoveEd->lineEdit(), Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(MainForm->Panel1->XmoveEd->value() == truth.xMove &&
-                                 MainForm->Panel1->YMoveEd->value() == truth.yMove,
-                             20000);
+    ASSERT_TRUE(MainForm->meterLink->fineAligning());
+    QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meterLink->fineAligning(), 20000);
+    ASSERT_FALSE(MainForm->meterLink->fineAligning());
     QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meterLink->meter()->busy(), 20000);
+    // Where picture 2 belongs, to the hundredths the shifts hold.
+    EXPECT_NEAR(double(MainForm->Panel1->XmoveEd->value()), double(truth.xMove), 0.1);
+    EXPECT_NEAR(double(MainForm->Panel1->YMoveEd->value()), double(truth.yMove), 0.1);
     EXPECT_NEAR(double(MainForm->Panel1->Zoomed2->value()), 100, 0.05);
     EXPECT_NEAR(double(MainForm->Panel1->WinkelEd->value()), 0, 0.03);
     EXPECT_EQ(MainForm->Panel1->StauchYEd->value(), 100);
@@ -141,6 +151,32 @@ TEST_F(MeterInTheMainWindow, CtrlEInAFocusedNumberFieldAlignsInOneUndoStep)
 
     QTest::keyClick(MainForm->Panel1->XmoveEd->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shown(), start) << "the whole fine alignment is one step";
+}
+
+// Picture 2 truly between the fields' old values: four decimals of zoom and angle, a
+// shift with a fraction.
+class MeterOffTheOldGrid : public MeterInTheMainWindow {
+protected:
+    Values trueShape() const override { return AlignmentPairs::values(100.0137, 100, 0.2183); }
+    cv::Point2d trueFraction() const override { return {0.37, -0.21}; }
+};
+
+// Ctrl+E puts picture 2 where it belongs to a few hundredths of a pixel, as --refine does.
+TEST_F(MeterOffTheOldGrid, CtrlELandsWithinAFewHundredths)
+{
+    place(off(4, -3, 0.5, 1.01));
+    MainForm->PaintBox1->setFocus();
+    MainForm->meterLink->fineAlignAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!MainForm->meterLink->fineAligning(), 30000);
+    ASSERT_FALSE(MainForm->meterLink->fineAligning());
+    EXPECT_TRUE(messages.isEmpty()) << texts().join('\n').toStdString();
+    const AlignmentPairs::Error e =
+        AlignmentPairs::overlayError(truth, shown(), {640, 480}, {560, 420});
+    EXPECT_LT(e.max, 0.15) << "mean " << e.mean;
+    EXPECT_LT(e.mean, 0.08);
+    std::printf("Ctrl+E off the old grid: worst place %.3f px (limit 0.15), mean %.3f px "
+                "(limit 0.08)\n",
+                e.max, e.mean);
 }
 
 // Ctrl+E says why it cannot measure, and changes nothing: without overlap, and with picture 2
@@ -161,6 +197,7 @@ TEST_F(MeterInTheMainWindow, CtrlEThatCannotMeasureSaysWhyAndChangesNothing)
         MainForm->PaintBox1->setFocus();
         QTest::keyClick(MainForm->PaintBox1, Qt::Key_E, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 15000);
+        ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.first().text.startsWith("Feinabgleich nicht möglich. "))
             << messages.first().text.toStdString();
         EXPECT_TRUE(messages.first().text.contains(c.reason))

@@ -137,6 +137,7 @@ TEST_F(MeterThread, TheSameViewAgainMeasuresNothingNew)
     Heard heard(meter);
     EXPECT_TRUE(meter.viewDrawn(view(3)));
     QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    ASSERT_EQ(heard.measured.size(), 1u);
     // A blink or another transparency draws the same view.
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(meter.viewDrawn(view(3)));
@@ -201,6 +202,7 @@ TEST_F(MeterThread, ForgettingThePicturesWaitsForTheThreadToLetGo)
     held.release();
     meter.viewDrawn(view(7));
     QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    ASSERT_EQ(heard.measured.size(), 1u);
     EXPECT_EQ(heard.measured.at(0)->shiftX, 7);
 }
 
@@ -234,6 +236,7 @@ TEST_F(MeterThread, FlatPicturesAreReportedAsNotMeasurable)
     Heard heard(meter);
     meter.viewDrawn(view(0));
     QTRY_COMPARE_WITH_TIMEOUT(heard.measured.size(), std::size_t(1), 10000);
+    ASSERT_EQ(heard.measured.size(), 1u);
     const auto result = heard.measured.at(0);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), Reasons::tooLittleStructure());

@@ -131,6 +131,18 @@ TEST(OverlayGeometry, HugeTypedValuesSaturateInsteadOfOverflowing)
     EXPECT_EQ(g.W1, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(g.px, std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(Overlay::Round(std::nanl("")), 0);
+    // A shift at the limit beside a scrolled origin, whole or with a fraction, and moved
+    // on as the side-by-side pane moves it: held at the limit, never past it.
+    for (const long double shift : {1e30L, 9223372036854775807.0L, 1e19L + 0.5L}) {
+        Params q = p;
+        q.Z = 100;
+        q.scrollX = -273, q.scrollY = 4;
+        q.XM = shift, q.YM = -shift;
+        const auto h = Overlay::compute(q);
+        EXPECT_EQ(h.px, std::numeric_limits<std::int64_t>::max());
+        EXPECT_EQ(h.py, std::numeric_limits<std::int64_t>::min());
+        EXPECT_EQ(Overlay::shifted(h, 640).px, std::numeric_limits<std::int64_t>::max());
+    }
 }
 
 TEST_F(OverlayRender, Picture1LiesWhereTheZoomAndScrollBarsPutIt)
