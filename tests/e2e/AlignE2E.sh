@@ -9,17 +9,6 @@ EXAMPLES=$2
 OUT=$3
 source "$(dirname "$0")/e2e-lib.sh"
 
-run() {
-    code=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$MOTIVO" "$@" \
-        >"$work/out.txt" 2>"$work/err.txt" || code=$?
-}
-
-# The value of one number field of the JSON object in out.txt.
-field() {
-    grep -o "\"$1\":-\?[0-9.]*" "$work/out.txt" | cut -d: -f2
-}
-
 # Between two bounds, as decimals.
 within() {
     awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'

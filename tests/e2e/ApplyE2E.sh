@@ -9,16 +9,6 @@ EXAMPLES=$2
 OUT=$3
 source "$(dirname "$0")/e2e-lib.sh"
 
-run() {
-    code=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$MOTIVO" "$@" \
-        >"$work/out.txt" 2>"$work/err.txt" || code=$?
-}
-
-field() {
-    grep -o "\"$1\":-\?[0-9.]*" "$work/out.txt" | cut -d: -f2
-}
-
 # Mean absolute difference of two pictures, 0 to 1.
 mean_error() {
     { compare -metric MAE "$1" "$2" null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/'

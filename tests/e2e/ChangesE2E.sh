@@ -9,16 +9,6 @@ EXAMPLES=$2
 OUT=$3
 source "$(dirname "$0")/e2e-lib.sh"
 
-run() {
-    code=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$MOTIVO" "$@" \
-        >"$work/out.txt" 2>"$work/err.txt" || code=$?
-}
-
-field() {
-    grep -o "\"$1\":-\?[0-9.]*" "$work/out.txt" | head -n 1 | cut -d: -f2
-}
-
 regions() {
     grep -o '{"h":[0-9]*,"score":[0-9.e+]*,"w":[0-9]*,"x":[0-9]*,"y":[0-9]*}' "$work/out.txt" |
         wc -l

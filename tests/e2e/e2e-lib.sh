@@ -88,3 +88,16 @@ pixels_differ() {
     convert "$OUT/$6.png" -crop "$geometry" +repage "$work/b.png"
     compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
+
+# Runs the program without any display, its output in $work/out.txt and err.txt, its exit
+# code in $code.
+run() {
+    code=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$MOTIVO" "$@" \
+        >"$work/out.txt" 2>"$work/err.txt" || code=$?
+}
+
+# The first number under the JSON key $1 in the output.
+field() {
+    grep -o "\"$1\":-\?[0-9.]*" "$work/out.txt" | head -n 1 | cut -d: -f2
+}
